@@ -1,0 +1,166 @@
+#include "encode/base64.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "runtime/mem_env.h"
+
+namespace vellaro {
+namespace {
+
+constexpr char kMessage[] = "/w/out.eml";
+constexpr char kSource[] = "/w/src.bin";
+
+// The encoder the way it is described, one byte at a time: column and
+// carry, a line appended whenever the column reaches 76, and the last line
+// always appended.
+std::string ReferenceBase64(const std::string& data) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::string line;
+  unsigned carry = 0;
+  std::size_t count = 0;
+  for (char c : data) {
+    const unsigned b = static_cast<unsigned char>(c);
+    ++count;
+    switch (count % 3) {
+      case 1:
+        line += kAlphabet[b >> 2];
+        carry = (b & 3) << 4;
+        break;
+      case 2:
+        line += kAlphabet[carry | (b >> 4)];
+        carry = (b & 15) << 2;
+        break;
+      default:
+        line += kAlphabet[carry | (b >> 6)];
+        line += kAlphabet[b & 63];
+        break;
+    }
+    if (line.size() == 76) {
+      out += line + "\r\n";
+      line.clear();
+    }
+  }
+  if (count % 3 == 1) line += std::string(1, kAlphabet[carry]) + "==";
+  if (count % 3 == 2) line += std::string(1, kAlphabet[carry]) + "=";
+  return out + line + "\r\n";
+}
+
+std::string RandomBytes(std::size_t n, std::mt19937& rng) {
+  std::string data(n, '\0');
+  for (char& c : data) c = static_cast<char>(rng() & 0xFF);
+  return data;
+}
+
+// A message file with a part header already written, as the builder leaves
+// it before calling the encoder.
+class Base64Test : public ::testing::Test {
+ protected:
+  void SetUp() override { NewMessage(); }
+
+  // Starts the message file afresh (each case of a table gets its own).
+  void NewMessage() {
+    out_.reset();
+    env_.PutFolder("/w");
+    std::unique_ptr<WritableFile> file;
+    ASSERT_EQ(env_.CreateForWriting(kMessage, &file), kOk);
+    out_ = std::make_unique<LineWriter>(std::move(file));
+    out_->AppendLine("Content-Transfer-Encoding: base64");
+    out_->AppendEmptyLine();
+  }
+
+  // Encodes `path` and returns the text the encoder appended.
+  std::string Encode(std::string_view path, std::uint8_t expected_result = 0) {
+    EXPECT_EQ(EncodeFileBase64(env_, path, *out_), expected_result);
+    EXPECT_EQ(out_->Close(), kOk);
+    const std::string all = env_.FileContents(kMessage);
+    return all.substr(kPrologue.size());
+  }
+
+  std::string EncodeBytes(const std::string& data) {
+    env_.PutFile(kSource, data);
+    return Encode(kSource);
+  }
+
+  static inline const std::string kPrologue =
+      "Content-Transfer-Encoding: base64\r\n\r\n";
+  MemEnv env_;
+  std::unique_ptr<LineWriter> out_;
+};
+
+TEST_F(Base64Test, ShortFilesAndLineEnds) {
+  const std::string line57(76, 'A');  // 57 zero bytes
+  const struct {
+    std::string data;
+    std::string expected;
+  } cases[] = {
+      {"", "\r\n"},
+      {"M", "TQ==\r\n"},
+      {"Ma", "TWE=\r\n"},
+      {"Man", "TWFu\r\n"},
+      {std::string("\xFF\xEF\x00", 3), "/+8A\r\n"},
+      {std::string(57, '\0'), line57 + "\r\n\r\n"},
+      {std::string(58, '\0'), line57 + "\r\nAA==\r\n"},
+  };
+  for (const auto& c : cases) {
+    NewMessage();
+    EXPECT_EQ(EncodeBytes(c.data), c.expected) << c.data.size() << " bytes";
+  }
+}
+
+TEST_F(Base64Test, MatchesByteAtATimeEncoderAcrossBlockBoundaries) {
+  std::mt19937 rng(20240611);
+  const std::size_t sizes[] = {
+      56,     57 * 2 - 1, 57 * 2,        57 * 2 + 1,         65535,
+      65536,  65537,      65536 + 57,    57 * 1150,          57 * 1150 + 1,
+      131071, 131072 + 3, 57 * 2300 - 1, 3 * 1024 * 1024 + 7};
+  for (std::size_t size : sizes) {
+    NewMessage();
+    const std::string data = RandomBytes(size, rng);
+    EXPECT_EQ(EncodeBytes(data), ReferenceBase64(data)) << size << " bytes";
+  }
+}
+
+TEST_F(Base64Test, ReadsAndWritesInBlocks) {
+  std::mt19937 rng(7);
+  const std::string data = RandomBytes(4 * 1024 * 1024, rng);
+  env_.PutFile(kSource, data);
+  const std::uint64_t reads_before = env_.read_calls();
+  ASSERT_EQ(EncodeFileBase64(env_, kSource, *out_), 0);
+  ASSERT_EQ(out_->Close(), kOk);
+  // 64 blocks of 64 KiB plus the read that finds the end.
+  EXPECT_LE(env_.read_calls() - reads_before, 65u);
+  // About 5.6 MB of output in 64 KiB writes.
+  EXPECT_LE(env_.append_calls(), 100u);
+}
+
+TEST_F(Base64Test, ReadErrorMidFileFinishesWhatWasRead) {
+  std::mt19937 rng(3);
+  const std::string data = RandomBytes(200000, rng);
+  env_.PutFile(kSource, data);
+  env_.FailReadsAfter(kSource, 100001);  // 100001 = 57 * 1754 + 23
+  EXPECT_EQ(Encode(kSource), ReferenceBase64(data.substr(0, 100001)));
+}
+
+TEST_F(Base64Test, UnopenableSourceLeavesMessageUntouched) {
+  env_.PutFile("/w/held.bin", "data");
+  env_.HoldForWriting("/w/held.bin");
+  for (const char* path : {"/w/missing.bin", "   ", "/w/held.bin", "/w"}) {
+    NewMessage();
+    EXPECT_EQ(Encode(path, 1), "") << path;
+  }
+}
+
+TEST_F(Base64Test, TrailingBlanksNameTheSameFile) {
+  env_.PutFile(kSource, "Man");
+  EXPECT_EQ(Encode(std::string(kSource) + "     "), "TWFu\r\n");
+}
+
+}  // namespace
+}  // namespace vellaro
