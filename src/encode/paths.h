@@ -4,6 +4,7 @@
 #ifndef VELLARO_ENCODE_PATHS_H_
 #define VELLARO_ENCODE_PATHS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ namespace vellaro {
 // (an existing folder, no right, an invalid name) are ignored: the caller
 // finds out when it writes into the folder.
 void MakeFolders(Env& env, std::string_view path);
+
+// The width of a path field: the most characters of a path that are used.
+inline constexpr std::size_t kPathFieldWidth = 256;
+
+// FieldPath: the path a path field holds, `path` clipped. A path whose
+// clipped text is longer than the field gives an empty text instead: cut at
+// the field's width it would name another file (a folder's prefix, a
+// shortened name), so it names no file at all. Opening or creating the empty
+// path fails like that of a missing file.
+std::string_view FieldPath(std::string_view path);
 
 // The path of page file `page`: the work folder clipped, the instance number
 // and the page number in decimal, then ".WMF" (instance 7, page 12:
