@@ -13,11 +13,11 @@
 #include <memory>
 #include <string_view>
 
+#include "base/buffered_writer.h"
+#include "base/line_writer.h"
 #include "encode/base64.h"
 #include "encode/rtf_writer.h"
-#include "runtime/buffered_writer.h"
-#include "runtime/env.h"
-#include "runtime/line_writer.h"
+#include "env/env.h"
 
 namespace vellaro {
 namespace {

@@ -2,7 +2,7 @@
 #   bin/vellaro, bin/vellaro-demo     the program and the host stand-in
 #   share/man/man1/vellaro.1.gz       the manual page
 #   lib/libvellaro_*.a                the message builder and what it needs
-#   include/vellaro/                  vellaro.h and the headers it includes
+#   include/vellaro/                  the public headers, nothing internal
 #   lib/cmake/vellaro/                the package: find_package(vellaro)
 # and CPack rules for two Debian packages: vellaro (the program) and
 # vellaro-dev (the library, headers and package files).
@@ -38,7 +38,7 @@ install(FILES ${vellaro_manual}
 if(NOT WIN32)
   # The targets as a consumer names them, vellaro::mail and the rest, in the
   # build tree too (for projects that add this one as a subdirectory).
-  foreach(module mail encode runtime)
+  foreach(module mail encode env base)
     set_target_properties(vellaro_${module} PROPERTIES EXPORT_NAME ${module})
     add_library(vellaro::${module} ALIAS vellaro_${module})
   endforeach()
@@ -46,33 +46,22 @@ if(NOT WIN32)
   # static libraries name it among their link items.
   set_target_properties(vellaro_warnings PROPERTIES EXPORT_NAME warnings)
 
-  # <vellaro/vellaro.h> for consumers; the headers it includes are found
-  # through include/vellaro, the runtime's own include folder.
+  # <vellaro/vellaro.h> for consumers, and nothing internal: the other
+  # libraries carry no include folder once installed.
   target_include_directories(vellaro_mail INTERFACE
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_compile_features(vellaro_runtime INTERFACE cxx_std_20)
 
-  install(TARGETS vellaro_mail vellaro_encode vellaro_runtime vellaro_warnings
+  install(TARGETS vellaro_mail vellaro_encode vellaro_env vellaro_base
+                  vellaro_warnings
           EXPORT vellaroTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 
-  install(FILES ${PROJECT_SOURCE_DIR}/include/vellaro/vellaro.h
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/vellaro
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
+          FILES_MATCHING PATTERN "*.h")
+  install(FILES ${PROJECT_BINARY_DIR}/include/vellaro/version.h
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vellaro
-          COMPONENT development)
-  install(FILES
-            ${PROJECT_SOURCE_DIR}/src/mail/eml_params.h
-            ${PROJECT_SOURCE_DIR}/src/mail/make_eml_file.h
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vellaro/mail
-          COMPONENT development)
-  install(FILES
-            ${PROJECT_SOURCE_DIR}/src/runtime/app_state.h
-            ${PROJECT_SOURCE_DIR}/src/runtime/env.h
-            ${PROJECT_SOURCE_DIR}/src/runtime/error_codes.h
-            ${PROJECT_SOURCE_DIR}/src/runtime/error_text.h
-            ${PROJECT_SOURCE_DIR}/src/runtime/keyed_file.h
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vellaro/runtime
           COMPONENT development)
 
   set(vellaro_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vellaro)
@@ -110,7 +99,6 @@ unsent draft, with every page shown inline and an RTF document of all
 pages.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME vellaro-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libsqlite3-dev")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "The message builder as a C++ library: static libraries, headers and a
 CMake package; find_package(vellaro) and

@@ -39,12 +39,13 @@
 #include <system_error>
 #include <vector>
 
+#include "base/error_text.h"
+#include "base/text.h"
+#include "env/env.h"
+#include "keyed/keyed_file.h"
+#include "keyed/sqlite_keyed_file.h"
 #include "message_summary.h"
-#include "runtime/env.h"
-#include "runtime/error_text.h"
-#include "runtime/keyed_file.h"
-#include "runtime/report_engine.h"
-#include "runtime/text.h"
+#include "report/report_engine.h"
 #include "startup_report/goods_file.h"
 #include "startup_report/goods_report.h"
 
@@ -158,9 +159,10 @@ std::string Failure(const vellaro::ErrorState& error) {
 }
 
 // Makes GOODS.db afresh in the current directory with `count` records.
-bool SeedGoods(vellaro::Env& env, int count) {
+bool SeedGoods(vellaro::Env& env, const vellaro::KeyedFileFactory& keyed_files,
+               int count) {
   std::unique_ptr<vellaro::KeyedFile> goods =
-      env.NewKeyedFile(vellaro::kGoodsFileName, vellaro::GoodsLayout());
+      keyed_files(vellaro::kGoodsFileName, vellaro::GoodsLayout());
   env.DeleteFile(goods->Name());  // a missing file is what we want
   std::vector<vellaro::Record> records;
   for (int i = 0; i < count; ++i) records.push_back(SampleRecord(i));
@@ -208,9 +210,11 @@ class PageFilePrinter : public vellaro::PagePrinter {
 
 // Prints the Goods report over every record of GOODS.db to page files;
 // returns the number of pages, 0 on a failure.
-std::size_t PrintGoodsReport(vellaro::Env& env, int instance) {
+std::size_t PrintGoodsReport(vellaro::Env& env,
+                             const vellaro::KeyedFileFactory& keyed_files,
+                             int instance) {
   std::unique_ptr<vellaro::KeyedFile> goods =
-      env.NewKeyedFile(vellaro::kGoodsFileName, vellaro::GoodsLayout());
+      keyed_files(vellaro::kGoodsFileName, vellaro::GoodsLayout());
   int code = goods->Open(vellaro::Access::kRead);
   if (code == vellaro::kOk) code = goods->SetRecordOrder();
   if (code == vellaro::kOk) code = goods->OpenView();
@@ -220,10 +224,8 @@ std::size_t PrintGoodsReport(vellaro::Env& env, int instance) {
     return 0;
   }
   env.CreateFolder("KQ");  // exists already on a second run
-  vellaro::PageList page_list;
   PageFilePrinter printer(env, instance);
-  vellaro::Report report(vellaro::GoodsReportDefinition(), &page_list,
-                         &printer);
+  vellaro::Report report(vellaro::GoodsReportDefinition(), nullptr, &printer);
   vellaro::Record record;
   while ((code = goods->Next(&record)) == vellaro::kOk) {
     report.PrintDetail(record);
@@ -420,10 +422,12 @@ int Main(int argc, char** argv) {
   }
 
   vellaro::Env& env = *vellaro::NativeEnv(argc, argv);
-  if (!SeedGoods(env, options.records)) return 1;
+  const vellaro::KeyedFileFactory keyed_files =
+      vellaro::SqliteKeyedFileFactory(env);
+  if (!SeedGoods(env, keyed_files, options.records)) return 1;
   std::cout << "Seeded " << (folder / "GOODS.db").string() << " with "
             << options.records << " Goods records.\n";
-  std::size_t pages = PrintGoodsReport(env, options.instance);
+  std::size_t pages = PrintGoodsReport(env, keyed_files, options.instance);
   if (pages == 0) return 1;
 
   std::vector<std::string> args = {Decimal(options.instance),

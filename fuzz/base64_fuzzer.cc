@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/line_writer.h"
 #include "encode/base64.h"
 #include "encode/reference_encoders.h"
 #include "fuzz/encoder_input.h"
 #include "fuzz/fuzz_check.h"
-#include "runtime/line_writer.h"
-#include "runtime/mem_env.h"
+#include "testing/mem_env.h"
 
 namespace vellaro {
 namespace {

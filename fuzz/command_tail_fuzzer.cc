@@ -24,16 +24,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_state.h"
+#include "base/text.h"
 #include "encode/paths.h"
 #include "fuzz/fuzz_check.h"
 #include "mail/parts.h"
-#include "runtime/app_state.h"
-#include "runtime/mem_env.h"
-#include "runtime/text.h"
 #include "shell/binding_scope.h"
 #include "shell/by_name_entry.h"
 #include "shell/command_tail.h"
 #include "shell/number_conversion.h"
+#include "testing/mem_env.h"
 
 namespace vellaro {
 namespace {

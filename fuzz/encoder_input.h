@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/buffered_writer.h"
-#include "runtime/mem_env.h"
+#include "base/buffered_writer.h"
+#include "testing/mem_env.h"
 
 namespace vellaro {
 

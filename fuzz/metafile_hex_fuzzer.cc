@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/buffered_writer.h"
 #include "encode/reference_encoders.h"
 #include "encode/rtf_writer.h"
 #include "fuzz/encoder_input.h"
 #include "fuzz/fuzz_check.h"
-#include "runtime/buffered_writer.h"
-#include "runtime/mem_env.h"
+#include "testing/mem_env.h"
 
 namespace vellaro {
 namespace {

@@ -1,6 +1,7 @@
-# Installs the build into a staging prefix, then configures, builds and runs
-# tests/install_consumer against it alone, the way a host project would use
-# an installed Vellaro.
+# Installs the build into a staging prefix, checks that only the public
+# headers went in and that the package looks for no other package, then
+# configures, builds and runs tests/install_consumer against it alone, the
+# way a host project would use an installed Vellaro.
 #
 # cmake -DBUILD_DIR=<build> -DSTAGE=<prefix> -DCONSUMER_SOURCE=<dir>
 #       -DCONSUMER_BUILD=<dir> -DGENERATOR=<generator> -DCXX=<compiler>
@@ -20,9 +21,26 @@ file(REMOVE_RECURSE ${STAGE} ${CONSUMER_BUILD})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE})
 
 foreach(file bin/vellaro share/man/man1/vellaro.1.gz include/vellaro/vellaro.h
-             include/vellaro/mail/eml_params.h)
+             include/vellaro/eml_params.h include/vellaro/version.h)
   if(NOT EXISTS ${STAGE}/${file})
     message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+# Only include/vellaro/*.h: no internal header, no folder of them.
+file(GLOB_RECURSE headers RELATIVE ${STAGE}/include ${STAGE}/include/*)
+foreach(header ${headers})
+  if(NOT header MATCHES "^vellaro/[^/]+\\.h$")
+    message(FATAL_ERROR "installed beside the public headers: ${header}")
+  endif()
+endforeach()
+
+# The package needs nothing of its users: neither SQLite nor Threads.
+file(GLOB package_files ${STAGE}/lib*/cmake/vellaro/*.cmake)
+foreach(package_file ${package_files})
+  file(READ ${package_file} text)
+  if(text MATCHES "SQLite|sqlite|Threads::|find_dependency")
+    message(FATAL_ERROR "${package_file} asks for another package")
   endif()
 endforeach()
 
@@ -36,3 +54,4 @@ endif()
 run(${configure})
 run(${CMAKE_COMMAND} --build ${CONSUMER_BUILD})
 run(${CONSUMER_BUILD}/consumer ${CONSUMER_BUILD}/work)
+run(${CONSUMER_BUILD}/clashing_consumer ${CONSUMER_BUILD}/clash_work)

@@ -16,48 +16,46 @@
 //   params.page_width = 8270;
 //   params.page_height = 11530;
 //   params.paper_name = "A4";
-//   std::uint8_t result = vellaro::MakeEMLFile(params, "/tmp/pages", 5);
+//   vellaro::EmlResult result = vellaro::MakeEMLFile(params, "/tmp/pages", 5);
 //
 // reads /tmp/pages/51.WMF to 53.WMF and writes /tmp/report.eml, with the RTF
 // document left as /tmp/pages/5.RTF and /tmp/pages/Goods.RTF. Unlike the
 // program, the library performs no start-up report run and touches no
 // GOODS data file. Calls must not overlap: the builder keeps no state of
-// its own between calls, but the Env it uses is shared.
+// its own between calls, but the operating-system layer it uses is shared.
 
 #ifndef VELLARO_VELLARO_H_
 #define VELLARO_VELLARO_H_
 
+#include <vellaro/eml_params.h>
+#include <vellaro/version.h>
+
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "mail/eml_params.h"
-#include "mail/make_eml_file.h"
-#include "runtime/app_state.h"
-#include "runtime/env.h"
-
 namespace vellaro {
+
+// EmlResult: how a MakeEMLFile call ended. The values are those the program
+// returns for a MakeEMLFileSW call.
+enum class EmlResult : std::uint8_t {
+  kDone = 0,        // the message was written completely and closed
+  kUnreadable = 1,  // a page, the RTF work file or an attachment could not
+                    // be read; the message ends where that part began
+  kNotWritten = 2,  // no pages, or the message file could not be created
+                    // or written
+};
 
 // MakeEMLFile: writes the message `params` describes from the page files
 // of `instance` in `work_folder` (an existing folder; a slash or a
 // backslash separates levels, and a trailing one may be left out; empty
-// means the current directory), through the operating system's Env.
-// Returns kEmlDone (0) when the message was written completely,
-// kEmlUnreadable (1) when a page or the RTF work file could not be read
-// (the message ends where that part began), kEmlNotWritten (2) when the
-// page count is 0 or the message file cannot be created. Shows nothing.
-inline std::uint8_t MakeEMLFile(const EmlParams& params,
-                                std::string_view work_folder,
-                                std::uint8_t instance) {
-  AppState state;
-  state.work_folder = std::string(work_folder);
-  if (!state.work_folder.empty() && state.work_folder.back() != '\\' &&
-      state.work_folder.back() != '/') {
-    state.work_folder += '/';
-  }
-  state.instance = instance;
-  return MakeEMLFile(*NativeEnv(0, nullptr), state, params);
-}
+// means the current directory), through the operating system. Returns
+// kDone when the message was written completely, kUnreadable when a page or
+// the RTF work file could not be read (the message ends where that part
+// began), kNotWritten when the page count is 0 or the message file cannot
+// be created. Shows nothing.
+[[nodiscard]] EmlResult MakeEMLFile(const EmlParams& params,
+                                    std::string_view work_folder,
+                                    std::uint8_t instance);
 
 }  // namespace vellaro
 

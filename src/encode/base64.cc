@@ -12,8 +12,8 @@
 #include <immintrin.h>
 #endif
 
+#include "base/text.h"
 #include "encode/paths.h"
-#include "runtime/text.h"
 
 namespace vellaro {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/env.h"
-#include "runtime/line_writer.h"
+#include "base/line_writer.h"
+#include "env/env.h"
 
 namespace vellaro {
 

@@ -1,6 +1,6 @@
 #include "encode/paths.h"
 
-#include "runtime/text.h"
+#include "base/text.h"
 
 namespace vellaro {
 

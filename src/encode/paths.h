@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/app_state.h"
-#include "runtime/env.h"
+#include "base/app_state.h"
+#include "env/env.h"
 
 namespace vellaro {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/mem_env.h"
+#include "testing/mem_env.h"
 
 namespace vellaro {
 namespace {

@@ -1,6 +1,6 @@
 #include "encode/rtf_text.h"
 
-#include "runtime/text.h"
+#include "base/text.h"
 
 namespace vellaro {
 namespace {

@@ -13,9 +13,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/text.h"
 #include "encode/paths.h"
 #include "encode/rtf_text.h"
-#include "runtime/text.h"
 
 namespace vellaro {
 namespace {

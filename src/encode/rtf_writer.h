@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/app_state.h"
-#include "runtime/buffered_writer.h"
-#include "runtime/env.h"
+#include "base/app_state.h"
+#include "base/buffered_writer.h"
+#include "env/env.h"
 
 namespace vellaro {
 

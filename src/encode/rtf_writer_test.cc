@@ -9,7 +9,7 @@
 
 #include "encode/paths.h"
 #include "encode/reference_encoders.h"
-#include "runtime/mem_env.h"
+#include "testing/mem_env.h"
 
 namespace vellaro {
 namespace {

@@ -3,9 +3,9 @@
 #include <span>
 #include <string>
 
+#include "base/text.h"
 #include "encode/color.h"
 #include "mail/content_mode.h"
-#include "runtime/text.h"
 
 namespace vellaro {
 namespace {

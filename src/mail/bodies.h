@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "mail/eml_params.h"
-#include "runtime/app_state.h"
-#include "runtime/line_writer.h"
+#include "base/app_state.h"
+#include "base/line_writer.h"
+#include "vellaro/eml_params.h"
 
 namespace vellaro {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "runtime/text.h"
+#include "base/text.h"
 
 namespace vellaro {
 namespace {

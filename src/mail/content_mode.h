@@ -3,7 +3,7 @@
 #ifndef VELLARO_MAIL_CONTENT_MODE_H_
 #define VELLARO_MAIL_CONTENT_MODE_H_
 
-#include "mail/eml_params.h"
+#include "vellaro/eml_params.h"
 
 namespace vellaro {
 

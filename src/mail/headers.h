@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "mail/eml_params.h"
-#include "runtime/line_writer.h"
+#include "base/line_writer.h"
+#include "vellaro/eml_params.h"
 
 namespace vellaro {
 

@@ -19,7 +19,7 @@
 #include "encode/rtf_writer.h"
 #include "mail/mail_test_util.h"
 #include "mail/make_eml_file.h"
-#include "runtime/mem_env.h"
+#include "testing/mem_env.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -578,7 +578,7 @@ class RealFilesTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  int Build() { return MakeEMLFile(env_, state_, params_); }
+  EmlResult Build() { return MakeEMLFile(env_, state_, params_); }
 
   Env& env_ = *NativeEnv(0, nullptr);
   std::string dir_;
@@ -613,7 +613,7 @@ TEST_F(RealFilesTest, MessagePathInAReadOnlyFolderGivesTwo) {
     return static_cast<int>(Build());
   });
   if (result == kCannotSetUp) GTEST_SKIP() << "no unprivileged user";
-  EXPECT_EQ(result, kEmlNotWritten);
+  EXPECT_EQ(static_cast<EmlResult>(result), kEmlNotWritten);
   EXPECT_EQ(Get(dir_ + "/ro/out.eml"), "an older message");
 }
 
@@ -630,13 +630,13 @@ TEST_F(RealFilesTest, MessageOnAFullFileSystemGivesTwoAndIsRemoved) {
         ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
       return kCannotSetUp;
     }
-    const int built = Build();
+    const int built = static_cast<int>(Build());
     // What is left is seen only inside this mount namespace.
     const bool left = fs::exists(small + "/out.eml");
     return built * 10 + (left ? 1 : 0);
   });
   if (result == kCannotSetUp) GTEST_SKIP() << "mounting is not permitted";
-  EXPECT_EQ(result, kEmlNotWritten * 10 + 0);
+  EXPECT_EQ(result, static_cast<int>(kEmlNotWritten) * 10 + 0);
 }
 
 // Page files that cannot be read: result 1 and a message that ends after
@@ -671,7 +671,7 @@ TEST_F(RealFilesTest, UnreadablePageFilesEndTheMessageThere) {
       return static_cast<int>(Build());
     });
     if (result == kCannotSetUp) continue;
-    EXPECT_EQ(result, kEmlUnreadable);
+    EXPECT_EQ(static_cast<EmlResult>(result), kEmlUnreadable);
     const std::string eml = Get(params_.eml_file_name);
     EXPECT_TRUE(eml.ends_with(Base64Lines(SomeBytes(1000, 1)) + "\r\n" +
                               PagePartHeaders(2)));
@@ -789,11 +789,12 @@ class PausingEnv final : public Env {
   int ShowMessageBox(const MessageBox& box) override {
     return base_.ShowMessageBox(box);
   }
-  void Stop(std::string_view final_text) override { base_.Stop(final_text); }
+  void ShowFinalBox(std::string_view final_text) override {
+    base_.ShowFinalBox(final_text);
+  }
   void RestorePointer() override { base_.RestorePointer(); }
-  std::unique_ptr<KeyedFile> NewKeyedFile(std::string_view name,
-                                          const RecordLayout& layout) override {
-    return base_.NewKeyedFile(name, layout);
+  std::string NativeFileName(std::string_view path) override {
+    return base_.NativeFileName(path);
   }
 
  private:
@@ -815,7 +816,7 @@ TEST_F(RealFilesTest, SecondBuilderOfTheSameMessageGivesTwo) {
     ready.KeepWriteEnd();
     go.KeepReadEnd();
     PausingEnv pausing(env_, &ready, &go);
-    ::_exit(MakeEMLFile(pausing, state_, params_));
+    ::_exit(static_cast<int>(MakeEMLFile(pausing, state_, params_)));
   }
   ready.KeepReadEnd();
   go.KeepWriteEnd();
@@ -828,7 +829,7 @@ TEST_F(RealFilesTest, SecondBuilderOfTheSameMessageGivesTwo) {
   int status = 0;
   ASSERT_EQ(::waitpid(first, &status, 0), first);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kEmlDone);
+  EXPECT_EQ(static_cast<EmlResult>(WEXITSTATUS(status)), kEmlDone);
   const std::string eml = Get(params_.eml_file_name);
   EXPECT_NE(eml.find("Subject: First\r\n"), std::string::npos);
   EXPECT_EQ(eml.find("Second"), std::string::npos);

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "mail/eml_params.h"
+#include "base/app_state.h"
+#include "base/line_writer.h"
 #include "mail/make_eml_file.h"
-#include "runtime/app_state.h"
-#include "runtime/line_writer.h"
-#include "runtime/mem_env.h"
+#include "testing/mem_env.h"
+#include "vellaro/eml_params.h"
 
 namespace vellaro::testing {
 
@@ -113,8 +113,8 @@ class MessageTest : public ::testing::Test {
   }
 
   // Runs the builder; the message lands in eml_.
-  std::uint8_t Run() {
-    std::uint8_t result = MakeEMLFile(env_, state_, params_);
+  EmlResult Run() {
+    EmlResult result = MakeEMLFile(env_, state_, params_);
     eml_ = env_.FileContents(kMessagePath);
     return result;
   }

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "base/line_writer.h"
 #include "encode/paths.h"
 #include "mail/bodies.h"
 #include "mail/headers.h"
 #include "mail/parts.h"
-#include "runtime/line_writer.h"
 
 namespace vellaro {
 namespace {
@@ -16,8 +16,8 @@ constexpr std::string_view kClosingDelimiter = "------=_1_--";
 
 }  // namespace
 
-std::uint8_t MakeEMLFile(Env& env, const AppState& state,
-                         const EmlParams& params) {
+EmlResult MakeEMLFile(Env& env, const AppState& state,
+                      const EmlParams& params) {
   if (params.page_count == 0) return kEmlNotWritten;
 
   // A path too long for its field is refused, never cut: the cut text would

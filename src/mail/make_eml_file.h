@@ -5,20 +5,18 @@
 
 #include <cstdint>
 
-#include "mail/eml_params.h"
-#include "runtime/app_state.h"
-#include "runtime/env.h"
+#include "base/app_state.h"
+#include "env/env.h"
+#include "vellaro/eml_params.h"
+#include "vellaro/vellaro.h"
 
 namespace vellaro {
 
-// Results of MakeEMLFile.
-enum EmlResult : std::uint8_t {
-  kEmlDone = 0,        // the message was written completely and closed
-  kEmlUnreadable = 1,  // a page, the RTF work file or an attachment could
-                       // not be read; the message ends where that part began
-  kEmlNotWritten = 2,  // no pages, or the message file could not be created
-                       // or written
-};
+// The results of MakeEMLFile (EmlResult, the library's own), by the names
+// the builder uses.
+inline constexpr EmlResult kEmlDone = EmlResult::kDone;
+inline constexpr EmlResult kEmlUnreadable = EmlResult::kUnreadable;
+inline constexpr EmlResult kEmlNotWritten = EmlResult::kNotWritten;
 
 // MakeEMLFile: writes one MIME message (".eml", marked unsent) holding the
 // pages of a report: headers, an HTML body showing each page inline with
@@ -28,8 +26,7 @@ enum EmlResult : std::uint8_t {
 // Reads the page files, work folder, instance number and both lists from
 // `state`. Writes the message front to back, once; an existing file of the
 // name is replaced. Shows nothing; the result is the only report.
-std::uint8_t MakeEMLFile(Env& env, const AppState& state,
-                         const EmlParams& params);
+EmlResult MakeEMLFile(Env& env, const AppState& state, const EmlParams& params);
 
 }  // namespace vellaro
 

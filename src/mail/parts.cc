@@ -3,12 +3,12 @@
 #include <span>
 #include <string_view>
 
+#include "base/text.h"
 #include "encode/base64.h"
 #include "encode/paths.h"
 #include "encode/rtf_writer.h"
 #include "mail/arrows.h"
 #include "mail/content_mode.h"
-#include "runtime/text.h"
 
 namespace vellaro {
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "mail/eml_params.h"
+#include "base/app_state.h"
+#include "base/line_writer.h"
+#include "env/env.h"
 #include "mail/make_eml_file.h"
-#include "runtime/app_state.h"
-#include "runtime/env.h"
-#include "runtime/line_writer.h"
+#include "vellaro/eml_params.h"
 
 namespace vellaro {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "runtime/error_codes.h"
-#include "runtime/text.h"
+#include "base/error_codes.h"
+#include "base/text.h"
 #include "shell/call_parser.h"
 
 namespace vellaro {

@@ -61,7 +61,8 @@ EmlParams EmlParamsFromTexts(std::span<const std::string> texts) {
 
 std::uint8_t MakeEMLFileSW(Env& env, const AppState& state,
                            std::span<const std::string> texts) {
-  return MakeEMLFile(env, state, EmlParamsFromTexts(texts));
+  return static_cast<std::uint8_t>(
+      MakeEMLFile(env, state, EmlParamsFromTexts(texts)));
 }
 
 void BindMakeEMLFileSW(BindingScope& scope, Env& env, const AppState& state) {

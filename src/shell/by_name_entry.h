@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "mail/eml_params.h"
-#include "runtime/app_state.h"
-#include "runtime/env.h"
+#include "base/app_state.h"
+#include "env/env.h"
 #include "shell/binding_scope.h"
+#include "vellaro/eml_params.h"
 
 namespace vellaro {
 

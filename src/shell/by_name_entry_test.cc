@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mail/make_eml_file.h"
-#include "runtime/mem_env.h"
+#include "testing/mem_env.h"
 
 namespace vellaro {
 namespace {
@@ -85,7 +85,7 @@ TEST(ByNameEntryTest, CallsTheBuilderOnceThroughTheBinding) {
 
   // Without a page count the builder has nothing to do and writes nothing.
   EXPECT_EQ(scope.Evaluate("makeemlfilesw('out.eml')"),
-            std::to_string(kEmlNotWritten));
+            std::to_string(static_cast<int>(kEmlNotWritten)));
   EXPECT_FALSE(env.FileExists("/w/out.eml"));
 
   env.PutFile("/w/KQ/01.WMF", std::string(40, '\0'));

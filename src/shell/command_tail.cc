@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/command_line.h"
-#include "runtime/text.h"
+#include "base/command_line.h"
+#include "base/text.h"
 #include "shell/number_conversion.h"
 
 namespace vellaro {

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/app_state.h"
-#include "runtime/mem_env.h"
+#include "base/app_state.h"
 #include "shell/binding_scope.h"
 #include "shell/by_name_entry.h"
 #include "shell/command_tail.h"
 #include "shell/startup.h"
+#include "testing/mem_env.h"
 
 namespace vellaro {
 namespace {
@@ -210,7 +210,7 @@ TEST(HostileProgramTest, NoArgumentAddsALineToTheHeaderBlock) {
                    Literal(every + injected), "'0'", "'100'", "''", "''", "'1'",
                    "''", "''", "''", "''", "''", "'0'", "'0'", "'1'"}));
   AppState state;
-  RunProgram(env, state);
+  RunProgram(env, env.KeyedFiles(), state);
   const std::string eml = env.FileContents("/w/out.eml");
   ASSERT_TRUE(eml.ends_with("\r\n------=_1_--\r\n"));
   const std::string header_block = eml.substr(0, eml.find("\r\n\r\n") + 2);

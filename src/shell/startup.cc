@@ -9,9 +9,12 @@
 
 namespace vellaro {
 
-void RunProgram(Env& env, AppState& state) {
+void RunProgram(Env& env, const KeyedFileFactory& keyed_files,
+                AppState& state) {
   BindingScope scope;
-  if (RunStartupReport(env, state) == StartupOutcome::kStopped) return;
+  if (RunStartupReport(env, keyed_files, state) == StartupOutcome::kStopped) {
+    return;
+  }
   std::string command_text = CommandText(env.CommandTail());
   state.instance = InstanceNumber(command_text);
   BindMakeEMLFileSW(scope, env, state);

@@ -3,14 +3,16 @@
 #ifndef VELLARO_SHELL_STARTUP_H_
 #define VELLARO_SHELL_STARTUP_H_
 
-#include "runtime/app_state.h"
-#include "runtime/env.h"
+#include "base/app_state.h"
+#include "env/env.h"
+#include "keyed/keyed_file.h"
 
 namespace vellaro {
 
 // RunProgram: the whole run, in this order and nothing else:
 //  1. opens a binding scope for call texts;
-//  2. runs the start-up report run, which sets the work folder; when that
+//  2. runs the start-up report run over the Goods file that `keyed_files`
+//     makes, which sets the work folder; when that
 //     run stops the program, returns at once without reading the command
 //     line;
 //  3. reads the command tail, cut at 10000 characters;
@@ -22,7 +24,7 @@ namespace vellaro {
 // Everything the run produces comes from that call. A malformed command
 // line calls nothing, writes nothing and shows nothing; the value of the
 // call is not used.
-void RunProgram(Env& env, AppState& state);
+void RunProgram(Env& env, const KeyedFileFactory& keyed_files, AppState& state);
 
 }  // namespace vellaro
 

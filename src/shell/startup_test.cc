@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/mem_env.h"
+#include "testing/mem_env.h"
 
 namespace vellaro {
 namespace {
@@ -21,7 +21,7 @@ class StartupTest : public testing::Test {
 
   void Run(const std::string& tail) {
     env_.set_command_tail(tail);
-    RunProgram(env_, state_);
+    RunProgram(env_, env_.KeyedFiles(), state_);
   }
 
   MemEnv env_;

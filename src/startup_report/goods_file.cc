@@ -84,14 +84,14 @@ OpenOutcome OpenOrCreate(Env& env, KeyedFile& file, bool create_allowed,
   }
   if (code == kOk) return OpenOutcome::kOpen;
   if (WarnAbout(env, kWarningFileAccessError, file).answer != 0) {
-    env.Stop(kDiskErrorText);
+    env.ShowFinalBox(kDiskErrorText);
     return OpenOutcome::kStopped;
   }
   return OpenOutcome::kNotOpen;
 }
 
-GoodsFile::GoodsFile(Env& env)
-    : env_(env), file_(env.NewKeyedFile(kGoodsFileName, GoodsLayout())) {}
+GoodsFile::GoodsFile(Env& env, const KeyedFileFactory& keyed_files)
+    : env_(env), file_(keyed_files(kGoodsFileName, GoodsLayout())) {}
 
 OpenOutcome GoodsFile::Use() {
   OpenOutcome outcome = OpenOutcome::kOpen;

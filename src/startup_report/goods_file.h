@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/env.h"
-#include "runtime/keyed_file.h"
+#include "env/env.h"
+#include "keyed/keyed_file.h"
 
 namespace vellaro {
 
@@ -35,7 +35,7 @@ GoodsRecord ToGoodsRecord(const Record& record);
 enum class OpenOutcome {
   kOpen,     // the file is open
   kNotOpen,  // it could not be opened and the user was told
-  kStopped,  // a fatal warning ended the program (Env::Stop was called)
+  kStopped,  // a fatal warning ended the program (Env::ShowFinalBox was called)
 };
 
 // OpenOrCreate: opens `file` for `access`, repairing what it can:
@@ -59,7 +59,8 @@ OpenOutcome OpenOrCreate(Env& env, KeyedFile& file, bool create_allowed,
 // readers and writers); the last release closes it.
 class GoodsFile {
  public:
-  explicit GoodsFile(Env& env);
+  // Makes Goods with `keyed_files`; `env` shows the warnings.
+  GoodsFile(Env& env, const KeyedFileFactory& keyed_files);
 
   // Use: counts one more use, opening the file first when it was unused;
   // returns the outcome of that open (kOpen when it was open already).

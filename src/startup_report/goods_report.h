@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/report_engine.h"
+#include "report/report_engine.h"
 
 namespace vellaro {
 

@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/mem_env.h"
-#include "runtime/sqlite_fixture.h"
-#include "runtime/sqlite_keyed_file.h"
+#include "keyed/sqlite_keyed_file.h"
 #include "startup_report/goods_file.h"
 #include "startup_report/startup_report.h"
+#include "testing/mem_env.h"
+#include "testing/sqlite_fixture.h"
 
 #ifndef _WIN32
 #include <grp.h>
@@ -129,7 +129,8 @@ TEST(HostileGoodsTest, BrokenFileEndsTheRunWithDiskErrorAndStaysAsItWas) {
     c.make(env.keyed_file_folder() + "/GOODS.db", whole);
     const auto before = Listing(env.keyed_file_folder());
 
-    EXPECT_EQ(RunStartupReport(env, state), StartupOutcome::kStopped);
+    EXPECT_EQ(RunStartupReport(env, env.KeyedFiles(), state),
+              StartupOutcome::kStopped);
     ASSERT_EQ(env.boxes().size(), 1u);
     EXPECT_EQ(env.boxes()[0].title, c.ending.title);
     EXPECT_EQ(env.boxes()[0].text, c.ending.text);
@@ -159,7 +160,8 @@ TEST(HostileGoodsTest, ValuesOfOtherKindsAreReadWithoutAWarning) {
             "");
   const std::string before = ReadBytes(path);
   StartupReportTrace trace;
-  EXPECT_EQ(RunStartupReport(env, state, &trace), StartupOutcome::kReady);
+  EXPECT_EQ(RunStartupReport(env, env.KeyedFiles(), state, &trace),
+            StartupOutcome::kReady);
   EXPECT_TRUE(env.boxes().empty());
   ASSERT_EQ(trace.printed.size(), 7u);
   for (const GoodsRecord& record : trace.printed) {
@@ -200,7 +202,8 @@ TEST(HostileGoodsTest, ReadOnlyFileEndsTheRunWithDiskError) {
     env.set_keyed_file_folder(folder);
     AppState state;
     const bool sound =
-        RunStartupReport(env, state) == StartupOutcome::kStopped &&
+        RunStartupReport(env, env.KeyedFiles(), state) ==
+            StartupOutcome::kStopped &&
         env.boxes().size() == 1 &&
         env.boxes()[0].text ==
             "File (GOODS.db) could not be opened.  Error: Access Denied "

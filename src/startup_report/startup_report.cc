@@ -4,8 +4,8 @@
 #include <string>
 
 #include "encode/paths.h"
-#include "runtime/hidden_window.h"
-#include "runtime/report_engine.h"
+#include "report/hidden_window.h"
+#include "report/report_engine.h"
 #include "startup_report/goods_report.h"
 #include "startup_report/warnings.h"
 
@@ -18,17 +18,6 @@ constexpr int kBatchSize = 1000;
 // The file name text of warning 35.
 constexpr std::string_view kGoodsLabel = "Goods";
 
-// What the progress window would show. It is hidden before it is first
-// shown, so none of it reaches the screen; it is kept up to date all the
-// same, as the window's owner would see it.
-struct ProgressWindow {
-  std::string caption = "Progress...";
-  std::string upper_text;
-  std::string percent_text;
-  int bar = 0;  // 0..100
-  bool hidden = false;
-};
-
 // One run of the report over Goods, driven by the hidden window's events.
 class GoodsReportRun {
  public:
@@ -38,11 +27,6 @@ class GoodsReportRun {
   // Prepares the window, reads every record into the report through the
   // window's events and closes the report unprinted. Goods must be open.
   void Run() {
-    goods_.Size(&file_size_);  // 0 when it cannot be told
-    progress_window_.percent_text = "0% Completed";
-    progress_window_.caption = "Generating Report";
-    progress_window_.upper_text.clear();
-    progress_window_.hidden = true;
     goods_.SendCommand("QUICKSCAN=on");
     window_.Run([this](WindowEvent event) { OnEvent(event); });
     goods_.SendCommand("QUICKSCAN=off");
@@ -76,7 +60,8 @@ class GoodsReportRun {
       window_.RequestClose();
       return;
     }
-    report_.emplace(GoodsReportDefinition(), &page_list_, nullptr);
+    // Laid out only: the report is never printed, so no page is drawn.
+    report_.emplace(GoodsReportDefinition(), nullptr, nullptr);
     if (trace_ != nullptr) trace_->report_opened = true;
   }
 
@@ -107,16 +92,7 @@ class GoodsReportRun {
       }
       return false;
     }
-    bytes_read_ += static_cast<std::int64_t>(goods_.RecordSize());
-    if (progress_ < 100) ShowProgress(ProgressPercent(bytes_read_, file_size_));
     return true;
-  }
-
-  void ShowProgress(int percent) {
-    if (percent == progress_) return;
-    progress_ = percent;
-    progress_window_.bar = percent;
-    progress_window_.percent_text = PercentText(percent);
   }
 
   void WarnViewOpen() {
@@ -124,38 +100,32 @@ class GoodsReportRun {
   }
 
   // Closes the report without the end-of-report step, so nothing is
-  // printed, and empties the page list.
+  // printed.
   void CloseReport() {
     if (report_) {
       if (trace_ != nullptr) trace_->pages = report_->page_count();
       report_->Close();
     }
-    page_list_.clear();
   }
 
   Env& env_;
   KeyedFile& goods_;
   StartupReportTrace* trace_;
   HiddenWindow window_;
-  ProgressWindow progress_window_;
   std::optional<Report> report_;
-  PageList page_list_;
   Record current_;
-  std::int64_t file_size_ = 0;
-  std::int64_t bytes_read_ = 0;
-  int progress_ = 0;
 };
 
 }  // namespace
 
-StartupOutcome RunStartupReport(Env& env, AppState& state,
-                                StartupReportTrace* trace) {
+StartupOutcome RunStartupReport(Env& env, const KeyedFileFactory& keyed_files,
+                                AppState& state, StartupReportTrace* trace) {
   state.work_folder = env.CurrentDirectory() + "\\KQ\\";
   MakeFolders(env, state.work_folder);
   state.attachments.clear();
   state.message_text.clear();
 
-  GoodsFile goods(env);
+  GoodsFile goods(env, keyed_files);
   if (goods.Use() == OpenOutcome::kStopped) return StartupOutcome::kStopped;
   GoodsReportRun run(env, goods.file(), trace);
   run.Run();

@@ -6,16 +6,16 @@
 #include <cstddef>
 #include <vector>
 
-#include "runtime/app_state.h"
-#include "runtime/env.h"
+#include "base/app_state.h"
+#include "env/env.h"
 #include "startup_report/goods_file.h"
 
 namespace vellaro {
 
 enum class StartupOutcome {
   kReady,    // the work folder is set; the program goes on
-  kStopped,  // a fatal data-file failure ended the program (Env::Stop was
-             // called); the caller returns without reading the command line
+  kStopped,  // a fatal data-file failure ended the program (Env::ShowFinalBox
+             // was called); the caller returns without reading the command line
 };
 
 // What one start-up run did with its report, for a caller that asks.
@@ -31,14 +31,15 @@ struct StartupReportTrace {
 
 // RunStartupReport: sets the work folder to the current directory followed
 // by "\KQ\" and creates it, empties the message text and attachment lists,
-// then opens (or creates) the Goods data file and runs the hidden report
-// over its records, reporting data-file failures with the standard
-// warnings. The report reads every record in record order, 1000 per timer
-// event of a hidden window, and is closed without being printed; Goods is
+// then opens (or creates) the Goods data file, made by `keyed_files`, and runs
+// the hidden report over its records, reporting data-file failures with the
+// standard warnings. The report reads every record in record order, 1000 per
+// timer event of a hidden window, and is closed without being printed; Goods is
 // closed again at the end. Returns kStopped when a fatal warning or the
 // "Disk Error" stop ended the program. When `trace` is given, it receives
 // what the report did.
-StartupOutcome RunStartupReport(Env& env, AppState& state,
+StartupOutcome RunStartupReport(Env& env, const KeyedFileFactory& keyed_files,
+                                AppState& state,
                                 StartupReportTrace* trace = nullptr);
 
 }  // namespace vellaro

@@ -9,14 +9,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "runtime/mem_env.h"
-#include "runtime/sqlite_fixture.h"
-#include "runtime/sqlite_keyed_file.h"
+#include "keyed/sqlite_keyed_file.h"
 #include "startup_report/goods_report.h"
+#include "testing/mem_env.h"
+#include "testing/sqlite_fixture.h"
 
 namespace vellaro {
 namespace {
@@ -68,7 +72,9 @@ struct Scene {
     return names;
   }
 
-  StartupOutcome RunStartup() { return RunStartupReport(env, state, &trace); }
+  StartupOutcome RunStartup() {
+    return RunStartupReport(env, env.KeyedFiles(), state, &trace);
+  }
 
   MemEnv env;
   AppState state;
@@ -97,7 +103,8 @@ TEST_F(StartupReportTest, MissingFileIsCreatedSilentlyAndNothingRead) {
 
   // The next run finds the file it made.
   StartupReportTrace again;
-  EXPECT_EQ(RunStartupReport(env, state, &again), StartupOutcome::kReady);
+  EXPECT_EQ(RunStartupReport(env, env.KeyedFiles(), state, &again),
+            StartupOutcome::kReady);
   EXPECT_TRUE(env.boxes().empty());
   EXPECT_FALSE(again.report_opened);
 }
@@ -117,15 +124,58 @@ TEST_F(StartupReportTest, RecordsArePrintedAThousandPerTimerEventInOrder) {
   EXPECT_TRUE(FilesBesideGoods().empty());
 }
 
+// A keyed file that passes every call on to `file`, and calls `on_command`
+// before the first driver command reaches it.
+class CommandHookFile final : public KeyedFile {
+ public:
+  CommandHookFile(std::unique_ptr<KeyedFile> file,
+                  std::function<void()> on_command)
+      : file_(std::move(file)), on_command_(std::move(on_command)) {}
+
+  int Open(Access access) override { return file_->Open(access); }
+  int Create() override { return file_->Create(); }
+  std::string SendCommand(std::string_view command) override {
+    if (on_command_) std::exchange(on_command_, nullptr)();
+    return file_->SendCommand(command);
+  }
+  int BuildKeys() override { return file_->BuildKeys(); }
+  std::string Name() const override { return file_->Name(); }
+  int Size(std::int64_t* bytes) override { return file_->Size(bytes); }
+  int Close() override { return file_->Close(); }
+  int SetRecordOrder() override { return file_->SetRecordOrder(); }
+  int OpenView() override { return file_->OpenView(); }
+  int Next(Record* record) override { return file_->Next(record); }
+  void CloseView() override { file_->CloseView(); }
+  int Add(std::span<const Record> records) override {
+    return file_->Add(records);
+  }
+  std::size_t RecordSize() const override { return file_->RecordSize(); }
+  const ErrorState& LastError() const override { return file_->LastError(); }
+
+ private:
+  std::unique_ptr<KeyedFile> file_;
+  std::function<void()> on_command_;
+};
+
 TEST_F(StartupReportTest, LockedFileIsOpenedAgainBeforeAnyWarning) {
   MakeGoods(3);
   LockHolder lock(GoodsPath());
   ASSERT_TRUE(lock.held());
-  std::thread releaser([&lock] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    lock.Release();
-  });
-  StartupOutcome outcome = RunStartup();
+  // The lock goes a moment after the run has found it and asked the driver
+  // to wait ("Recover=10"), never before the first open.
+  std::thread releaser;
+  KeyedFileFactory keyed_files = [&](std::string_view name,
+                                     const RecordLayout& layout) {
+    return std::make_unique<CommandHookFile>(
+        env.NewKeyedFile(name, layout), [&] {
+          releaser = std::thread([&lock] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            lock.Release();
+          });
+        });
+  };
+  StartupOutcome outcome = RunStartupReport(env, keyed_files, state, &trace);
+  ASSERT_TRUE(releaser.joinable());
   releaser.join();
 
   EXPECT_EQ(outcome, StartupOutcome::kReady);

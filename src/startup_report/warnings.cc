@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runtime/text.h"
+#include "base/text.h"
 
 namespace vellaro {
 namespace {
@@ -150,7 +150,7 @@ WarningResult ShowWarning(Env& env, int number, const ErrorState& error,
                  row->icon, row->buttons, row->default_answer};
   int answer = env.ShowMessageBox(box);
   if (IsFatal(*row, answer)) {
-    env.Stop(row->final_text);
+    env.ShowFinalBox(row->final_text);
     return WarningResult{true, 0};
   }
   return WarningResult{false, ResultOf(*row, answer)};

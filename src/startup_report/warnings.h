@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "runtime/env.h"
-#include "runtime/error_text.h"
+#include "base/error_text.h"
+#include "env/env.h"
 
 namespace vellaro {
 
@@ -23,9 +23,10 @@ enum Warning : int {
   kWarningViewOpenError = 36,    // preparing the record view failed
 };
 
+// WarningResult: what showing a standard warning led to.
 struct WarningResult {
-  // True when the warning ended the program: Env::Stop has shown the final
-  // text, and the caller must return straight to the main procedure.
+  // True when the warning ended the program: Env::ShowFinalBox has shown the
+  // final text, and the caller must return straight to the main procedure.
   bool stopped = false;
   // What the warning returns when it does not stop: 2 (Yes) for warning 2,
   // the button pressed for warning 30, 0 for the others.
@@ -42,8 +43,8 @@ struct WarningResult {
 // the error code followed by the code in parentheses ("File Not Found
 // (2)"), or for kFileSystemError the driver's own text and code, cut at 150
 // characters. Warnings 1, 3, 4 and 5, and warning 2 answered No, are fatal:
-// they stop the program through Env::Stop with their final text and return
-// `stopped`. A number without a warning shows nothing and returns 0.
+// they stop the program through Env::ShowFinalBox with their final text and
+// return `stopped`. A number without a warning shows nothing and returns 0.
 WarningResult ShowWarning(Env& env, int number, const ErrorState& error,
                           std::string_view file_name = {});
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/mem_env.h"
+#include "testing/mem_env.h"
 
 namespace vellaro {
 namespace {

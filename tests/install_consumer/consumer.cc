@@ -16,11 +16,10 @@ namespace {
 // A blank page: the placeable header of a 1 x 1 inch picture, the
 // metafile header and the end record.
 const unsigned char kBlankPage[] = {
-    0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0,  0, 0,    0,    0xE8, 0x03,
-    0xE8, 0x03, 0xE8, 0x03, 0, 0, 0,  0, 0xF9, 0x54,  // checksum of the ten
-                                                      // words
-    1,    0,    9,    0,    0, 3, 12, 0, 0,    0,    0,    0,
-    3,    0,    0,    0,    0, 0, 3,  0, 0,    0,    0,    0};
+    0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0xE8, 0x03, 0xE8, 0x03, 0xE8,
+    0x03, 0, 0, 0, 0, 0xF9, 0x54,  // checksum of the ten
+                                   // words
+    1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
 
 std::string Read(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,15 +47,16 @@ int main(int argc, char** argv) {
   params.page_width = 1000;
   params.page_height = 1000;
   params.paper_name = "A4";
-  std::uint8_t result = vellaro::MakeEMLFile(params, folder.string(), 7);
+  vellaro::EmlResult result = vellaro::MakeEMLFile(params, folder.string(), 7);
 
   std::string eml = Read(folder / "report.eml");
-  bool complete = result == vellaro::kEmlDone &&
+  bool complete = result == vellaro::EmlResult::kDone &&
                   eml.find("Subject: Installed\r\n") != std::string::npos &&
                   eml.find("name=\"1.WMF\"") != std::string::npos &&
                   eml.ends_with("------=_1_--\r\n") &&
                   std::filesystem::exists(folder / "7.RTF");
-  std::cout << "consumer: result " << int{result} << ", " << eml.size()
-            << " bytes of message" << (complete ? "" : ", incomplete") << "\n";
+  std::cout << "consumer: result " << static_cast<int>(result) << ", "
+            << eml.size() << " bytes of message"
+            << (complete ? "" : ", incomplete") << "\n";
   return complete ? 0 : 1;
 }
