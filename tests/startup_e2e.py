@@ -54,6 +54,7 @@ class StartupTest(unittest.TestCase):
             holder.kill()
             holder.wait()
             holder.stdout.close()
+            holder.stdin.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     # --- Fixtures -------------------------------------------------------
@@ -69,22 +70,32 @@ class StartupTest(unittest.TestCase):
         self.sql(GOODS_SCHEMA +
                  (f"INSERT INTO goods VALUES {rows};" if count else ""))
 
-    def hold_lock(self, seconds):
+    def hold_lock(self, seconds=None):
         """Another process takes an exclusive lock on GOODS.db and keeps it
-        for `seconds`; returns once the lock is held."""
+        for `seconds`, or, without them, until release_lock; returns once
+        the lock is held."""
         holder = subprocess.Popen(
             [sys.executable, "-c",
              "import sqlite3, sys, time\n"
              "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
              "db.execute('BEGIN EXCLUSIVE')\n"
              "print('locked', flush=True)\n"
-             "time.sleep(float(sys.argv[2]))\n"
+             "if sys.argv[2]:\n"
+             "    time.sleep(float(sys.argv[2]))\n"
+             "else:\n"
+             "    sys.stdin.readline()\n"
              "db.execute('ROLLBACK')\n",
-             self.goods, str(seconds)],
-            stdout=subprocess.PIPE, text=True)
+             self.goods, "" if seconds is None else str(seconds)],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.holders.append(holder)
         self.assertEqual(holder.stdout.readline().strip(), "locked")
         return holder
+
+    @staticmethod
+    def release_lock(holder):
+        """Makes a holder started without a time give its lock up."""
+        holder.stdin.write("release\n")
+        holder.stdin.flush()
 
     def corrupt_page(self, page):
         with open(self.goods, "r+b") as f:
@@ -93,16 +104,20 @@ class StartupTest(unittest.TestCase):
 
     # --- Running --------------------------------------------------------
 
-    def run_vellaro(self, *args, stdin=subprocess.DEVNULL, timeout=60):
+    def run_vellaro(self, *args, stdin=subprocess.DEVNULL, timeout=60,
+                    while_running=None):
         """Runs vellaro in the folder; returns its standard error. Standard
         input is not a terminal: with stdin=subprocess.PIPE it is a pipe
         that stays open and unwritten, so a box that waited for an answer
-        would hang the run."""
+        would hang the run. `while_running`, if given, is called once the
+        process has started."""
         started = time.monotonic()
         with subprocess.Popen(
                 [VELLARO, *args], cwd=self.folder, stdin=stdin,
                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as process:
             try:
+                if while_running is not None:
+                    while_running()
                 process.wait(timeout=timeout)
             except subprocess.TimeoutExpired:
                 process.kill()
@@ -195,8 +210,15 @@ class StartupTest(unittest.TestCase):
 
     def test_lock_that_clears_is_waited_for_without_a_warning(self):
         self.make_goods(3)
-        self.hold_lock(1.5)
-        err = self.run_vellaro("5", CALL)
+        holder = self.hold_lock()
+
+        # The lock goes 1.5 seconds after vellaro started, however long the
+        # start took; vellaro cannot finish before that.
+        def release_later():
+            time.sleep(1.5)
+            self.release_lock(holder)
+
+        err = self.run_vellaro("5", CALL, while_running=release_later)
         self.assertEqual(err, "")
         self.assertGreater(self.elapsed, 1.0)
         self.assertTrue(self.message_made())
