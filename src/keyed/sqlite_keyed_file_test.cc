@@ -77,6 +77,23 @@ class SqliteKeyedFileTest : public ::testing::Test {
   std::unique_ptr<KeyedFile> file_;
 };
 
+// The factory the program uses: a name in the program's own form (a
+// backslash separates levels) gets the default extension and reaches the
+// file through the Env's native name.
+TEST_F(SqliteKeyedFileTest, FactoryNamesFilesTheWayTheEnvDoes) {
+  ASSERT_TRUE(fs::create_directory(dir_ + "/sub"));
+  const KeyedFileFactory keyed_files =
+      SqliteKeyedFileFactory(*NativeEnv(0, nullptr));
+  std::unique_ptr<KeyedFile> file =
+      keyed_files(dir_ + "\\sub\\GOODS", GoodsLikeLayout());
+  EXPECT_EQ(file->Name(), dir_ + "\\sub\\GOODS.db");
+  ASSERT_EQ(file->Create(), kOk);
+  EXPECT_TRUE(fs::is_regular_file(dir_ + "/sub/GOODS.db"));
+  std::unique_ptr<KeyedFile> named =
+      keyed_files(dir_ + "/sub/OTHER.dat", GoodsLikeLayout());
+  EXPECT_EQ(named->Name(), dir_ + "/sub/OTHER.dat");
+}
+
 TEST_F(SqliteKeyedFileTest, CreatedFileOpensEmptyAndLeavesNothingBeside) {
   EXPECT_EQ(file_->Open(Access::kReadWrite), kFileNotFound);
   ASSERT_EQ(file_->Create(), kOk);
