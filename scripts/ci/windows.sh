@@ -67,7 +67,7 @@ cmake --build --preset windows-x86 -j "$jobs"
 
 step "build: Linux program for the comparison"
 cmake -S . -B "$build_linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELLARO_BUILD_TESTS=OFF >/dev/null
+  -DVELLARO_BUILD_TESTS=OFF -DVELLARO_WERROR=ON >/dev/null
 cmake --build "$build_linux" --target vellaro -j "$jobs"
 
 # --- The executables ----------------------------------------------------------
