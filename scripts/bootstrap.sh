@@ -4,6 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libsqlite3-dev
+          dpkg-dev file  # dpkg-shlibdeps and file for cpack -G DEB
           python3 "$@")
 missing=()
 for p in "${packages[@]}"; do
