@@ -1,37 +1,64 @@
 # Installation and packaging, kept in one place:
 #   bin/vellaro, bin/vellaro-demo     the program and the host stand-in
-#   share/man/man1/vellaro.1.gz       the manual page
-#   lib/libvellaro_*.a                the message builder and what it needs
+#   share/man/man1/<program>.1.gz     a manual page for each program
+#   lib/<multiarch>/libvellaro_*.a    the message builder and what it needs
 #   include/vellaro/                  the public headers, nothing internal
-#   lib/cmake/vellaro/                the package: find_package(vellaro)
-# and CPack rules for two Debian packages: vellaro (the program) and
+#   lib/<multiarch>/cmake/vellaro/    the package: find_package(vellaro)
+#   share/doc/<package>/              copyright and changelog.gz
+# and CPack rules for two Debian packages: vellaro (the programs) and
 # vellaro-dev (the library, headers and package files).
+
+# --- Install folders ----------------------------------------------------------
+
+# On Debian and its derivatives libraries go to the multiarch folder
+# (lib/x86_64-linux-gnu), where the packages install them under /usr; CPack
+# installs from this configuration, so the folder is chosen here and not by
+# the prefix. -DCMAKE_INSTALL_LIBDIR=... overrides it.
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE
+   AND EXISTS /etc/debian_version)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH
+      "Object code libraries (LIBDIR)")
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS vellaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        COMPONENT program)
-if(TARGET vellaro-demo)
-  install(TARGETS vellaro-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-          COMPONENT program)
-endif()
-# The manual page goes in compressed, as man(1) and Debian expect it
-# (gzip -n: no name or time inside, so the file is the same on every
-# build). Without gzip it goes in as it is.
-set(vellaro_manual ${PROJECT_SOURCE_DIR}/docs/vellaro.1)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${vellaro_manual})
+# vellaro_gzip(<source> <output>): sets <output> to a copy of <source>
+# compressed with gzip -9n (no name or time inside, so the file is the same
+# on every build), written at configure time and again when <source>
+# changes; without gzip, to <source> itself.
 find_program(VELLARO_GZIP gzip)
-if(VELLARO_GZIP)
-  execute_process(COMMAND ${VELLARO_GZIP} -9 -n -c ${vellaro_manual}
-                  OUTPUT_FILE ${PROJECT_BINARY_DIR}/vellaro.1.gz
-                  RESULT_VARIABLE gzip_result)
-  if(gzip_result EQUAL 0)
-    set(vellaro_manual ${PROJECT_BINARY_DIR}/vellaro.1.gz)
+function(vellaro_gzip source output)
+  get_filename_component(name ${source} NAME)
+  set(compressed ${PROJECT_BINARY_DIR}/gzip/${name}.gz)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  set(${output} ${source} PARENT_SCOPE)
+  if(VELLARO_GZIP)
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/gzip)
+    execute_process(COMMAND ${VELLARO_GZIP} -9 -n -c ${source}
+                    OUTPUT_FILE ${compressed} RESULT_VARIABLE rc)
+    if(rc EQUAL 0)
+      set(${output} ${compressed} PARENT_SCOPE)
+    endif()
   endif()
-endif()
-install(FILES ${vellaro_manual}
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+endfunction()
+
+# --- Programs -----------------------------------------------------------------
+
+# Every program in bin/ has its manual page docs/<program>.1; a program
+# added later is one more name here.
+set(vellaro_programs vellaro vellaro-demo)
+foreach(program IN LISTS vellaro_programs)
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT program)
+  vellaro_gzip(${PROJECT_SOURCE_DIR}/docs/${program}.1 manual)
+  install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT program)
+endforeach()
+
+# --- The library --------------------------------------------------------------
 
 # The library is for hosts on the systems the package is built for; the
 # Windows build ships the program alone.
@@ -79,29 +106,66 @@ if(NOT WIN32)
           DESTINATION ${vellaro_package_dir} COMPONENT development)
 endif()
 
-# Debian packages: cpack -G DEB in the build folder.
+# --- Debian packages ----------------------------------------------------------
+
+# cpack -G DEB in the build folder (a release build: the programs are
+# stripped and their dependencies found by dpkg-shlibdeps, from the dpkg-dev
+# package). One Debian package per install component:
+#   component     package      section
+set(vellaro_deb_packages
+    "program      vellaro      mail"
+    "development  vellaro-dev  libdevel")
+
+set(VELLARO_PACKAGE_MAINTAINER
+    "Vellaro Maintainers <maintainers@vellaro.example>" CACHE STRING
+    "Maintainer of the Debian packages, as \"Name <address>\"")
+
+# Each package carries the copyright file and the change log in
+# share/doc/<package>. The change log's newest entry names the version.
+set(vellaro_deb_dir ${PROJECT_SOURCE_DIR}/packaging/debian)
+file(STRINGS ${vellaro_deb_dir}/changelog vellaro_changelog_head LIMIT_COUNT 1)
+if(NOT vellaro_changelog_head MATCHES "^vellaro \\(${PROJECT_VERSION}\\) ")
+  message(AUTHOR_WARNING "packaging/debian/changelog has no entry for "
+          "${PROJECT_VERSION} at the top: ${vellaro_changelog_head}")
+endif()
+vellaro_gzip(${vellaro_deb_dir}/changelog vellaro_changelog)
+
+set(CPACK_COMPONENTS_ALL "")
+foreach(row IN LISTS vellaro_deb_packages)
+  string(REGEX MATCHALL "[^ ]+" row "${row}")
+  list(GET row 0 component)
+  list(GET row 1 package)
+  list(GET row 2 section)
+  list(APPEND CPACK_COMPONENTS_ALL ${component})
+  string(TOUPPER ${component} COMPONENT)
+  set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_NAME ${package})
+  set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SECTION ${section})
+  set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SHLIBDEPS ON)
+  install(FILES ${vellaro_deb_dir}/copyright ${vellaro_changelog}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+          COMPONENT ${component})
+endforeach()
+
 set(CPACK_PACKAGE_NAME vellaro)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Vellaro maintainers <vellaro@localhost>")
+set(CPACK_PACKAGE_CONTACT ${VELLARO_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELLARO_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
-set(CPACK_COMPONENTS_ALL program development)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION mail)
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME vellaro)
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libc6, libstdc++6, libsqlite3-0")
-# Each description follows the project's one-line summary.
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_STRIP_FILES ON)
+# CPack puts the project's one-line description first, as the synopsis of
+# both packages; these are the long descriptions.
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
     "vellaro turns the pages a reporting application prints (one Windows
 metafile each) into one MIME message that a mail program opens as an
 unsent draft, with every page shown inline and an RTF document of all
-pages.")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME vellaro-dev)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+pages. vellaro-demo, a stand-in for a reporting host, shows it at work.")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-    "The message builder as a C++ library: static libraries, headers and a
-CMake package; find_package(vellaro) and
+    "The message builder of vellaro as a C++ library: static libraries,
+headers and a CMake package. find_package(vellaro) and
 target_link_libraries(app vellaro::mail) let a host write the e-mail
 draft in-process.")
 include(CPack)

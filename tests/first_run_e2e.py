@@ -258,6 +258,12 @@ def main():
         if missing:
             print("skipped: not installed: " + ", ".join(missing))
             sys.exit(SKIPPED)
+        # soffice comes with Draw alone too; RTF documents need Writer.
+        program = os.path.dirname(os.path.realpath(shutil.which("soffice")))
+        if not os.path.exists(os.path.join(program, "libswlo.so")):
+            print("skipped: LibreOffice Writer (libreoffice-writer) is not "
+                  "installed")
+            sys.exit(SKIPPED)
         suite = unittest.defaultTestLoader.loadTestsFromTestCase(
             LibreOfficeTest)
     else:

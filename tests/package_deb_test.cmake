@@ -1,7 +1,8 @@
-# Builds the Debian packages with CPack and checks what each one holds.
+# Builds the Debian packages with CPack and checks what each one holds and
+# declares.
 #
 # cmake -DCPACK=<cpack> -DCONFIG=<build>/CPackConfig.cmake -DOUT=<dir>
-#       -P package_deb_test.cmake
+#       -DLIBDIR=<lib folder under /usr> -P package_deb_test.cmake
 
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G DEB --config ${CONFIG} -B ${OUT}
@@ -10,12 +11,20 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cpack failed (${rc}):\n${out}${err}")
 endif()
 
-# Package name pattern, then files it must hold.
+# Package name pattern, then files it must hold and, as "Field: regex",
+# control fields it must have.
 set(expected
   "vellaro_*.deb" "./usr/bin/vellaro" "./usr/share/man/man1/vellaro.1.gz"
+                  "./usr/bin/vellaro-demo"
+                  "./usr/share/man/man1/vellaro-demo.1.gz"
+                  "./usr/share/doc/vellaro/copyright"
+                  "./usr/share/doc/vellaro/changelog.gz"
+                  "Depends: .*libc6 \\(>= [0-9.]+\\)"
+                  "Depends: .*libsqlite3-0 \\(>= [0-9.]+\\)"
   "vellaro-dev_*.deb" "./usr/include/vellaro/vellaro.h"
-                      "./usr/lib/cmake/vellaro/vellaroConfig.cmake")
-set(contents "")
+                      "./usr/${LIBDIR}/cmake/vellaro/vellaroConfig.cmake"
+                      "./usr/share/doc/vellaro-dev/copyright"
+                      "./usr/share/doc/vellaro-dev/changelog.gz")
 foreach(item IN LISTS expected)
   if(item MATCHES "\\.deb$")
     file(GLOB package ${OUT}/${item})
@@ -25,10 +34,16 @@ foreach(item IN LISTS expected)
     endif()
     execute_process(COMMAND dpkg-deb --contents ${package}
                     OUTPUT_VARIABLE contents RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
+    execute_process(COMMAND dpkg-deb --field ${package}
+                    OUTPUT_VARIABLE control RESULT_VARIABLE rc2)
+    if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0)
       message(FATAL_ERROR "dpkg-deb cannot read ${package}")
     endif()
-    message("${package}")
+    message("${package}\n${control}")
+  elseif(item MATCHES "^[A-Z][A-Za-z-]*: ")
+    if(NOT control MATCHES "(^|\n)${item}")
+      message(FATAL_ERROR "no control field ${item}:\n${control}")
+    endif()
   elseif(NOT contents MATCHES " ${item}\n")
     message(FATAL_ERROR "${item} missing from the package:\n${contents}")
   endif()

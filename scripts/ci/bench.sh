@@ -6,9 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/bootstrap.sh libbenchmark-dev
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVELLARO_BUILD_BENCH=ON -DVELLARO_BUILD_TESTS=OFF
+  -DVELLARO_BUILD_BENCH=ON -DVELLARO_BUILD_TESTS=OFF -DVELLARO_WERROR=ON
 cmake --build build/bench --target encode_bench encode_file vellaro
 cmake -S . -B build/portable -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS=-U__SSE2__
+  -DCMAKE_CXX_FLAGS=-U__SSE2__ -DVELLARO_WERROR=ON
 cmake --build build/portable --target encode_test
 build/portable/src/encode/encode_test

@@ -49,8 +49,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+  apt=(apt-get -o DPkg::Lock::Timeout=600)  # wait for another apt-get
+  $sudo "${apt[@]}" update -qq
+  $sudo "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" \
     >/dev/null
 fi
 
@@ -66,7 +67,7 @@ cmake --build --preset windows-x86 -j "$jobs"
 
 step "build: Linux program for the comparison"
 cmake -S . -B "$build_linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELLARO_BUILD_TESTS=OFF >/dev/null
+  -DVELLARO_BUILD_TESTS=OFF -DVELLARO_WERROR=ON >/dev/null
 cmake --build "$build_linux" --target vellaro -j "$jobs"
 
 # --- The executables ----------------------------------------------------------

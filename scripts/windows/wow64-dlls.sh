@@ -30,6 +30,7 @@ apt_options=(
   -o "APT::Architectures::=amd64"
   -o "APT::Architectures::=i386"
   -o "APT::Sandbox::User=root"
+  -o "DPkg::Lock::Timeout=600"
 )
 apt-get "${apt_options[@]}" -qq update >&2
 

@@ -191,8 +191,10 @@ TEST_F(SqliteKeyedFileTest, TableThatDiffersFromTheLayoutIsInvalid) {
       "CREATE TABLE goods (goods TEXT, cus_id INTEGER);",
       "CREATE TABLE goods (cus_id TEXT, goods TEXT);",
       "CREATE VIEW goods AS SELECT 1 AS cus_id, 'x' AS goods;",
-      "CREATE TABLE goods (cus_id INTEGER, goods TEXT, "
-      "PRIMARY KEY (cus_id, goods)) WITHOUT ROWID;",
+      // One schema over two lines: the parentheses tell Clang that the
+      // literals are joined on purpose.
+      ("CREATE TABLE goods (cus_id INTEGER, goods TEXT, "
+       "PRIMARY KEY (cus_id, goods)) WITHOUT ROWID;"),
   };
   for (const char* schema : kSchemas) {
     SCOPED_TRACE(schema);

@@ -132,9 +132,12 @@ TEST(CallParserTest, ArgumentListsKeepTheirOrder) {
   std::vector<std::string> expected;
   std::string text = "F(";
   for (int i = 1; i <= 28; ++i) {
-    if (i > 1) text += ",";
-    text += "'" + std::to_string(i) + "'";
-    expected.push_back(std::to_string(i));
+    const std::string number = std::to_string(i);
+    if (i > 1) text += ',';
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict
+    // overlap for "'" + std::string.
+    text.append("'").append(number).append("'");
+    expected.push_back(number);
   }
   EXPECT_EQ(ArgumentsOf(text + ")"), expected);
 }
