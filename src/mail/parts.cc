@@ -87,12 +87,14 @@ void WriteAttachmentPartHeaders(std::string_view name,
 
 // Leaves copies of the RTF work file for the caller: in RTFCopyFolder (made
 // first) when one is given, and in the work folder, both named RTFName and
-// ".RTF". A copy that fails is not reported.
+// ".RTF". A copy that fails is not reported. A folder longer than its field
+// gets no copy and no folders: cut, it would name another folder.
 void SaveRtfCopies(Env& env, const AppState& state, const EmlParams& params,
                    const std::string& work_file) {
   const std::string_view name = Clip(params.rtf_name);
-  if (!IsBlank(params.rtf_copy_folder)) {
-    std::string folder(Clip(params.rtf_copy_folder));
+  if (const std::string_view field = FieldPath(params.rtf_copy_folder);
+      !field.empty()) {
+    std::string folder(field);
     if (!IsPathSeparator(folder.back())) folder += '\\';
     MakeFolders(env, folder);
     env.CopyFile(work_file, folder.append(name).append(kRtfExtension));

@@ -225,6 +225,26 @@ TEST_F(PartsTest, RtfCopiesLandInBothFolders) {
             env_.FileContents("/w/KQ/5.RTF"));
 }
 
+// RTFCopyFolder is a field of 256 characters, trailing blanks aside: a
+// longer folder gets no copy and no folders made, and the run goes on.
+TEST_F(PartsTest, CopyFolderLongerThanItsFieldGetsNoCopy) {
+  PutPages(1);
+  const std::string base = "/w/saved/";
+  const std::string fits = base + std::string(256 - base.size(), 'f');
+  params_.rtf_copy_folder = fits + "   ";
+  EXPECT_EQ(Run(), kEmlDone);
+  EXPECT_TRUE(env_.FileExists(fits + "/Report.RTF"));
+
+  const std::string too_long = base + std::string(257 - base.size(), 'g');
+  params_.rtf_copy_folder = too_long;
+  EXPECT_EQ(Run(), kEmlDone);
+  EXPECT_FALSE(env_.FolderExists(too_long));
+  EXPECT_FALSE(env_.FolderExists(too_long.substr(0, 256)));
+  EXPECT_TRUE(env_.FileExists("/w/KQ/Report.RTF"));
+  EXPECT_TRUE(Has("    filename=\"Report.RTF\""));
+  EXPECT_TRUE(eml_.ends_with("------=_1_--\r\n"));
+}
+
 TEST_F(PartsTest, AttachmentsTravelUnderTheirBareNames) {
   PutPages(1);
   env_.set_current_directory("/w");
