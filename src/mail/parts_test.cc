@@ -266,6 +266,27 @@ TEST_F(PartsTest, AttachmentsTravelUnderTheirBareNames) {
   EXPECT_EQ(env_.restore_pointer_calls(), 0);
 }
 
+// Names from the caller reach both parameters well formed: the RTF name and
+// an attachment's bare name, here with a quote and an 8-bit byte.
+TEST_F(PartsTest, NamesFromTheCallerAreWellFormedParameters) {
+  PutPages(1);
+  params_.rtf_name = "Q\"1";
+  env_.PutFile("/w/say \"hi\" \xE9.txt", "hi");
+  state_.attachments = {"/w/say \"hi\" \xE9.txt"};
+  EXPECT_EQ(Run(), kEmlDone);
+  EXPECT_TRUE(Has(Crlf(
+      {"Content-Type: application/octet-stream;", R"(    name="Q\"1.RTF")",
+       "Content-Transfer-Encoding: base64", "Content-Disposition: attachment;",
+       R"(    filename="Q\"1.RTF")", ""})));
+  EXPECT_TRUE(
+      Has(Crlf({"Content-Type: application/octet-stream;",
+                "    name*=utf-8''say%20%22hi%22%20%C3%A9.txt",
+                "Content-Transfer-Encoding: base64",
+                "Content-Disposition: attachment;",
+                "    filename*=utf-8''say%20%22hi%22%20%C3%A9.txt", ""}) +
+          Base64Lines("hi")));
+}
+
 TEST_F(PartsTest, UnreadableAttachmentEndsTheMessage) {
   PutPages(1);
   state_.attachments = {"/w/missing.pdf", "/w/never.txt"};
