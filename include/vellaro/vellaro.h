@@ -43,8 +43,8 @@ namespace vellaro {
 // backslash separates levels, and a trailing one may be left out; empty
 // means the current directory), through the operating system's Env.
 // Returns kEmlDone (0) when the message was written completely,
-// kEmlUnreadable (1) when a page or the RTF work file could not be read
-// (the message ends where that part began), kEmlNotWritten (2) when the
+// kEmlUnreadable (1) when a page could not be opened or read to its end
+// (the message ends after that part's headers), kEmlNotWritten (2) when the
 // page count is 0 or the message file cannot be created. Shows nothing.
 inline std::uint8_t MakeEMLFile(const EmlParams& params,
                                 std::string_view work_folder,

@@ -14,8 +14,9 @@ namespace vellaro {
 // Results of MakeEMLFile.
 enum EmlResult : std::uint8_t {
   kEmlDone = 0,        // the message was written completely and closed
-  kEmlUnreadable = 1,  // a page, the RTF work file or an attachment could
-                       // not be read; the message ends where that part began
+  kEmlUnreadable = 1,  // a page or an attachment could not be opened or
+                       // read to its end; the message ends after that
+                       // part's headers
   kEmlNotWritten = 2,  // no pages, or the message file could not be created
                        // or written
 };

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "runtime/line_writer.h"
 #include "runtime/text.h"
 
 namespace vellaro {
 namespace {
 
-constexpr std::size_t kOneLineWidth = 256;  // a line of the message file
-constexpr std::size_t kSectionWidth = 78;   // mail's recommended line length
+constexpr std::size_t kOneLineWidth = LineWriter::kRecordWidth;
+constexpr std::size_t kSectionWidth = 78;  // mail's recommended line length
 constexpr std::string_view kIndent = "    ";
 constexpr std::string_view kCharsetNoLanguage = "utf-8''";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
