@@ -7,6 +7,7 @@ Usage: message_e2e.py PATH_TO_VELLARO
 """
 
 import email
+import email.policy
 import os
 import re
 import subprocess
@@ -163,6 +164,34 @@ class MessageTest(unittest.TestCase):
         self.assertEqual(rtf.count(b"{\\pict"), 3)
         self.assertEqual(self.read("KQ", "Goods.RTF"), rtf)
         self.assertEqual(self.read("saved", "reports", "Goods.RTF"), rtf)
+
+    def test_any_rtf_name_reads_back_whole(self):
+        # The host's texts are Windows-1252 bytes; RTFName is used clipped.
+        long_mixed = ('Q"B\\\u00e9\u20ac ' * 42)[:249] + "z"
+        names = ['x.pdf"; y="', "a\\b", "R\u00e9sum\u00e9 \u20ac ao\u00fbt",
+                 "r" * 250, long_mixed]
+        for name in names:
+            with self.subTest(name=name):
+                call = call_text(arguments(RTFName=name, ContentMode="2"))
+                done = subprocess.run(
+                    [VELLARO, str(INSTANCE), call.encode("cp1252")],
+                    cwd=self.dir, stdin=subprocess.DEVNULL,
+                    capture_output=True, timeout=120)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                data = self.read("out.eml")
+                for line in data.split(b"\r\n"):
+                    self.assertLessEqual(len(line), 256)
+                msg = email.message_from_bytes(
+                    data, policy=email.policy.default)
+                rtf = msg.get_payload()[1]
+                self.assertEqual(rtf.defects, [])
+                for header in ("Content-Type", "Content-Disposition"):
+                    self.assertEqual(rtf[header].defects, (), header)
+                self.assertEqual(rtf.get_filename(), name + ".RTF")
+                self.assertEqual(rtf["Content-Type"].params["name"],
+                                 name + ".RTF")
+                self.assertEqual(rtf.get_content(),
+                                 self.read("KQ", "%d.RTF" % INSTANCE))
 
     def test_missing_page_ends_the_message_at_its_part(self):
         os.remove(self.path("KQ", "%d2.WMF" % INSTANCE))

@@ -143,8 +143,10 @@ def normalised_message(test, data, pages):
     rtf_parts = 0
     while i < len(lines):
         out.append(lines[i])
-        if (lines[i].startswith(b'    filename="')
-                and lines[i].endswith(b'.RTF"')):
+        # The RTF part's file name, or the last line of it when it is
+        # given in sections, quoted or extended.
+        if (lines[i].startswith(b"    filename")
+                and lines[i].rstrip(b'"').endswith(b".RTF")):
             # The last part header; then an empty line and the base64 body
             # up to the next boundary (or the end of a message cut short).
             i += 1

@@ -40,7 +40,8 @@ namespace vellaro {
 enum class EmlResult : std::uint8_t {
   kDone = 0,        // the message was written completely and closed
   kUnreadable = 1,  // a page, the RTF work file or an attachment could not
-                    // be read; the message ends where that part began
+                    // be opened or read to its end; the message ends after
+                    // that part's headers
   kNotWritten = 2,  // no pages, or the message file could not be created
                     // or written
 };
@@ -50,9 +51,9 @@ enum class EmlResult : std::uint8_t {
 // backslash separates levels, and a trailing one may be left out; empty
 // means the current directory), through the operating system. Returns
 // kDone when the message was written completely, kUnreadable when a page or
-// the RTF work file could not be read (the message ends where that part
-// began), kNotWritten when the page count is 0 or the message file cannot
-// be created. Shows nothing.
+// the RTF work file could not be opened or read to its end (the message
+// ends after that part's headers), kNotWritten when the page count is 0 or the
+// message file cannot be created. Shows nothing.
 [[nodiscard]] EmlResult MakeEMLFile(const EmlParams& params,
                                     std::string_view work_folder,
                                     std::uint8_t instance);

@@ -242,15 +242,20 @@ std::uint8_t EncodeFileBase64(Env& env, std::string_view path,
   std::unique_ptr<SequentialFile> file;
   if (env.OpenForReading(FieldPath(path), &file) != kOk) return 1;
 
+  const std::uint64_t start = out.raw().size();
   std::unique_ptr<char[]> block(new char[kReadBlock]);
   Base64Stream stream(out);
   while (true) {
     std::size_t got = 0;
-    const int code = file->Read(block.get(), kReadBlock, &got);
-    // A failed read ends the data like the end of the file; whatever it
-    // delivered before failing still counts.
+    if (file->Read(block.get(), kReadBlock, &got) != kOk) {
+      // A read error is no end of the file: the data would be cut short
+      // and pass for whole. What was encoded is taken back, so the file
+      // counts as unreadable, as one that cannot be opened.
+      out.raw().Rewind(start);
+      return 1;
+    }
+    if (got == 0) break;
     stream.Take(std::string_view(block.get(), got));
-    if (code != kOk || got == 0) break;
   }
   stream.Finish();
   return 0;

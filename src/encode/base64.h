@@ -45,8 +45,9 @@ class Base64Stream final : public ByteSink {
 // empty for an empty file or one whose size is a multiple of 57. The path is
 // used clipped and cut at 256 characters; the file is opened for reading
 // with other writers denied. Returns 0 when the file was encoded, 1 when it
-// cannot be opened (nothing is appended then). A read error in the middle
-// ends the data as if the file ended there. Works in constant memory.
+// cannot be opened or a read fails before its end; nothing of the file stays
+// appended then (what was encoded before a failed read is taken back). Works
+// in constant memory.
 std::uint8_t EncodeFileBase64(Env& env, std::string_view path, LineWriter& out);
 
 }  // namespace vellaro

@@ -138,12 +138,21 @@ TEST_F(Base64Test, ReadsAndWritesInBlocks) {
   EXPECT_LE(env_.append_calls(), 100u);
 }
 
-TEST_F(Base64Test, ReadErrorMidFileFinishesWhatWasRead) {
+// A read error is no end of the file: nothing of the file stays in the
+// message, also when megabytes of it had gone to the file already.
+TEST_F(Base64Test, ReadErrorBeforeTheEndLeavesMessageUntouched) {
   std::mt19937 rng(3);
-  const std::string data = RandomBytes(200000, rng);
+  const std::string data = RandomBytes(3 * 1024 * 1024, rng);
   env_.PutFile(kSource, data);
-  env_.FailReadsAfter(kSource, 100001);  // 100001 = 57 * 1754 + 23
-  EXPECT_EQ(Encode(kSource), ReferenceBase64(data.substr(0, 100001)));
+  for (std::uint64_t fail_after : {0u, 100001u, 2500000u, 3u * 1024 * 1024}) {
+    NewMessage();
+    env_.FailReadsAfter(kSource, fail_after);
+    EXPECT_EQ(Encode(kSource, 1), "") << fail_after;
+  }
+  // The same file without the fault is encoded whole.
+  NewMessage();
+  env_.FailReadsAfter(kSource, data.size() + 1);
+  EXPECT_EQ(Encode(kSource), ReferenceBase64(data));
 }
 
 TEST_F(Base64Test, UnopenableSourceLeavesMessageUntouched) {

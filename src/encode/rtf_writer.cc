@@ -261,20 +261,25 @@ std::uint8_t WriteMetafileHex(Env& env, std::string_view path,
   if (env.OpenForReading(FieldPath(path), &file) != kOk) {
     return 1;
   }
+  const std::uint64_t start = out.size();
   std::unique_ptr<char[]> block(new char[kReadBlock]);
   std::size_t skip = kPlaceableHeader;
   std::size_t column = 0;
   while (true) {
     std::size_t got = 0;
-    const int code = file->Read(block.get(), kReadBlock, &got);
-    // A failed read ends the data like the end of the file; whatever it
-    // delivered before failing still counts.
+    if (file->Read(block.get(), kReadBlock, &got) != kOk) {
+      // A read error is no end of the file: the picture would be cut short
+      // and pass for whole. Its digits are taken back, so the page counts
+      // as unreadable, as one that cannot be opened.
+      out.Rewind(start);
+      return 1;
+    }
+    if (got == 0) break;
     const std::size_t dropped = got < skip ? got : skip;
     skip -= dropped;
     column =
         AppendHex(reinterpret_cast<const unsigned char*>(block.get()) + dropped,
                   got - dropped, column, out);
-    if (code != kOk || got == 0) break;
   }
   return 0;
 }

@@ -38,19 +38,21 @@ struct RtfRequest {
 // and then created with other writers denied.
 //
 // Returns 0 when the document was written and closed; 1 when a page file
-// cannot be opened (the document is closed and left on disk, ending with
-// that page's picture prefix and picture text); 2 when page_count is 0
-// (nothing touched), when the document cannot be created, or when a write
-// to it fails (the broken document is then deleted where possible).
+// cannot be opened or read to its end (the document is closed and left on
+// disk, ending with that page's picture prefix and picture text); 2 when
+// page_count is 0 (nothing touched), when the document cannot be created,
+// or when a write to it fails (the broken document is then deleted where
+// possible).
 std::uint8_t MakeRTFFile(Env& env, const AppState& state,
                          const RtfRequest& request);
 
 // WriteMetafileHex: appends page file `path` to `out` as upper-case
 // hexadecimal text, skipping its 22-byte placeable header; CR LF after every
 // 128 digits, none after a shorter last line. The path is used clipped and
-// cut at 256 characters. A read error ends the data as if the file ended
-// there. Returns 0 when copied, 1 when the file cannot be opened (nothing
-// written then).
+// cut at 256 characters. Returns 0 when copied, 1 when the file cannot be
+// opened or a read fails before its end; nothing of the file stays in `out`
+// then (digits written before a failed read are taken back, though a tap of
+// `out` has seen those that left its buffer).
 std::uint8_t WriteMetafileHex(Env& env, std::string_view path,
                               BufferedWriter& out);
 

@@ -282,19 +282,24 @@ TEST_F(RtfWriterTest, MissingPageEndsDocumentInsideItsGroup) {
   EXPECT_EQ(MakeRTFFile(env_, state_, request_), 1);
 }
 
-TEST_F(RtfWriterTest, ReadErrorEndsOnlyThatPage) {
+// A read error is no end of the page: the document ends as it does for a
+// page that cannot be opened, also when megabytes of the page's digits had
+// gone to the file already.
+TEST_F(RtfWriterTest, ReadErrorEndsDocumentLikeAMissingPage) {
   std::mt19937 rng(11);
-  const std::string page1 = RandomBytes(200, rng);
-  PutPage(1, page1);
-  PutPage(2, "\xAB");
-  env_.FailReadsAfter(PageFilePath(state_, 1), 22 + 100);
-  request_.page_count = 2;
-  ASSERT_EQ(MakeRTFFile(env_, state_, request_), 0);
-  const std::string doc = env_.FileContents(kRtfPath);
-  EXPECT_NE(doc.find("}\r\n" + ReferenceHex(page1.substr(0, 100)) + kSeparator +
-                     " {\\pict"),
-            std::string::npos);
-  EXPECT_NE(doc.find("}\r\nAB" + kSeparator + kEnd), std::string::npos);
+  PutPage(1, "\x01");
+  PutPage(2, RandomBytes(700000, rng));
+  PutPage(3, "\x03");
+  request_.page_count = 3;
+  const std::string head = PageHeadA4("1234567890");
+  for (std::uint64_t fail_after : {22u + 100u, 22u + 600000u}) {
+    env_.QueueRandom(1234567890);
+    env_.FailReadsAfter(PageFilePath(state_, 2), fail_after);
+    EXPECT_EQ(MakeRTFFile(env_, state_, request_), 1) << fail_after;
+    EXPECT_EQ(env_.FileContents(kRtfPath),
+              kHeaderA4 + head + "01" + kSeparator + head)
+        << fail_after;
+  }
 }
 
 TEST_F(RtfWriterTest, FailedWriteGivesTwoAndRemovesTheBrokenDocument) {

@@ -9,6 +9,7 @@
 #include "encode/rtf_writer.h"
 #include "mail/arrows.h"
 #include "mail/content_mode.h"
+#include "mail/mime_parameter.h"
 
 namespace vellaro {
 namespace {
@@ -24,12 +25,12 @@ constexpr std::string_view kBase64Encoding =
 constexpr std::string_view kAttachmentDisposition =
     "Content-Disposition: attachment;";
 
-// Pieces of the name and content-id lines.
-constexpr std::string_view kNameStart = R"(    name=")";
-constexpr std::string_view kFileNameStart = R"(    filename=")";
-constexpr std::string_view kClosingQuote = R"(")";
+// The parameters that name a part, and the pieces of the names and the
+// content-id lines.
+constexpr std::string_view kNameParameter = "name";
+constexpr std::string_view kFileNameParameter = "filename";
 constexpr std::string_view kRtfExtension = ".RTF";
-constexpr std::string_view kMetafileExtensionAndQuote = R"(.WMF")";
+constexpr std::string_view kMetafileExtension = ".WMF";
 constexpr std::string_view kContentIdStart = "Content-ID: <";
 constexpr std::string_view kContentIdEnd = ">";
 
@@ -59,14 +60,22 @@ bool Flushed(LineWriter& out) {
   return out.ok();
 }
 
+// Appends the lines of the parameter `attribute` set to `value`: well
+// formed whatever the name holds (quotes, 8-bit bytes, any length).
+void AppendParameter(std::string_view attribute, std::string_view value,
+                     LineWriter& out) {
+  for (const std::string& line : MimeParameterLines(attribute, value)) {
+    out.AppendLine(line);
+  }
+}
+
 // The headers of a part that the HTML body shows by its content id, and
 // the empty line that ends them.
-void WriteInlinePartHeaders(std::string_view type,
-                            std::initializer_list<std::string_view> name_line,
+void WriteInlinePartHeaders(std::string_view type, std::string_view name,
                             std::string_view content_id, LineWriter& out) {
   out.AppendLine(kPartDelimiter);
   out.AppendLine(type);
-  out.AppendLine(name_line);
+  AppendParameter(kNameParameter, name, out);
   out.AppendLine(kBase64Encoding);
   out.AppendLine({kContentIdStart, content_id, kContentIdEnd});
   out.AppendEmptyLine();
@@ -76,23 +85,26 @@ void WriteInlinePartHeaders(std::string_view type,
 // `extension`, and the empty line that ends them.
 void WriteAttachmentPartHeaders(std::string_view name,
                                 std::string_view extension, LineWriter& out) {
+  const std::string file_name = std::string(name).append(extension);
   out.AppendLine(kPartDelimiter);
   out.AppendLine(kOctetStreamType);
-  out.AppendLine({kNameStart, name, extension, kClosingQuote});
+  AppendParameter(kNameParameter, file_name, out);
   out.AppendLine(kBase64Encoding);
   out.AppendLine(kAttachmentDisposition);
-  out.AppendLine({kFileNameStart, name, extension, kClosingQuote});
+  AppendParameter(kFileNameParameter, file_name, out);
   out.AppendEmptyLine();
 }
 
 // Leaves copies of the RTF work file for the caller: in RTFCopyFolder (made
 // first) when one is given, and in the work folder, both named RTFName and
-// ".RTF". A copy that fails is not reported.
+// ".RTF". A copy that fails is not reported. A folder longer than its field
+// gets no copy and no folders: cut, it would name another folder.
 void SaveRtfCopies(Env& env, const AppState& state, const EmlParams& params,
                    const std::string& work_file) {
   const std::string_view name = Clip(params.rtf_name);
-  if (!IsBlank(params.rtf_copy_folder)) {
-    std::string folder(Clip(params.rtf_copy_folder));
+  if (const std::string_view field = FieldPath(params.rtf_copy_folder);
+      !field.empty()) {
+    std::string folder(field);
     if (!IsPathSeparator(folder.back())) folder += '\\';
     MakeFolders(env, folder);
     env.CopyFile(work_file, folder.append(name).append(kRtfExtension));
@@ -139,7 +151,7 @@ EmlResult WritePageParts(Env& env, const AppState& state,
   for (int page = 1; page <= params.page_count; ++page) {
     const std::string number = Decimal(page);
     WriteInlinePartHeaders(kOctetStreamType,
-                           {kNameStart, number, kMetafileExtensionAndQuote},
+                           std::string(number).append(kMetafileExtension),
                            number, out);
     if (EncodeFileBase64(env, PageFilePath(state, page), out) != 0) {
       return kEmlUnreadable;
@@ -154,9 +166,7 @@ EmlResult WriteArrowParts(Env& env, const AppState&, const EmlParams& params,
                           LineWriter& out) {
   if (!ShowsPages(params) || !NavigationOn(params)) return kEmlDone;
   for (const ArrowPart& arrow : kArrowParts) {
-    WriteInlinePartHeaders(kOctetStreamType,
-                           {kNameStart, arrow.name, kClosingQuote},
-                           arrow.content_id, out);
+    WriteInlinePartHeaders(kOctetStreamType, arrow.name, arrow.content_id, out);
     if (EncodeFileBase64(env, params.*arrow.file, out) != 0) {
       for (std::string_view line : arrow.built_in()) out.AppendLine(line);
     }
@@ -167,8 +177,7 @@ EmlResult WriteArrowParts(Env& env, const AppState&, const EmlParams& params,
 EmlResult WriteSoundPart(Env& env, const AppState&, const EmlParams& params,
                          LineWriter& out) {
   if (IsBlank(params.sound_file)) return kEmlDone;
-  WriteInlinePartHeaders(kSoundType, {kNameStart, kSoundName, kClosingQuote},
-                         kSoundContentId, out);
+  WriteInlinePartHeaders(kSoundType, kSoundName, kSoundContentId, out);
   // A sound that cannot be read leaves the part without data.
   EncodeFileBase64(env, params.sound_file, out);
   return kEmlDone;

@@ -19,12 +19,15 @@ namespace vellaro {
 // page metafiles and the two arrows, the background sound, and the files of
 // the attachment list. Stops short of the closing delimiter.
 //
-// Returns kEmlDone when every part was written; kEmlUnreadable when the RTF
-// work file, a page file or an attachment cannot be read (the message then
-// ends after that part's headers and their empty line); kEmlNotWritten as
-// soon as a write to the message has failed (a full disk). An arrow that
+// Returns kEmlDone when every part was written; kEmlUnreadable when a page
+// file or an attachment cannot be read (the message then ends after that
+// part's headers and their empty line); kEmlNotWritten as soon as a write to
+// the message has failed (a full disk). A file counts as unreadable when it
+// cannot be opened and when a read fails before its end. An arrow that
 // cannot be read is replaced by the built-in one; a sound that cannot be
-// read leaves its part without data; neither stops the run.
+// read leaves its part without data; neither stops the run, nor does an RTF
+// document that cannot be made (a page of it unreadable): the message then
+// has no RTF part.
 EmlResult WriteParts(Env& env, const AppState& state, const EmlParams& params,
                      LineWriter& out);
 

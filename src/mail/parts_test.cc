@@ -134,6 +134,50 @@ TEST_F(PartsTest, DocumentFailingLateLeavesNothingInTheMessage) {
   EXPECT_TRUE(eml_.ends_with("Content-ID: <3>\r\n\r\n"));
 }
 
+// A read error in the middle of a page is no end of it: the run stops at
+// that page's part with result 1, and the message is the one a page that
+// cannot be opened gives (the document, which holds the page too, is left
+// out), also when megabytes of the page were in the message already.
+TEST_F(PartsTest, ReadErrorInAPageEndsTheMessageLikeAMissingPage) {
+  PutPages(3);
+  env_.PutFile(PagePath(2), SomeBytes(3 << 20, 2));
+  env_.FailReadsAfter(PagePath(2), 2 << 20);
+  EXPECT_EQ(Run(), kEmlUnreadable);
+  const std::string failed = eml_;
+  EXPECT_TRUE(eml_.ends_with("Content-ID: <2>\r\n\r\n"));
+  EXPECT_FALSE(Has("Report.RTF"));
+  EXPECT_FALSE(env_.FileExists("/w/KQ/Report.RTF"));
+  EXPECT_TRUE(MessageClosed());
+
+  env_.DeleteFile(PagePath(2));
+  EXPECT_EQ(Run(), kEmlUnreadable);
+  EXPECT_EQ(eml_, failed);
+}
+
+// A read error in any other file counts as a file that cannot be read: an
+// arrow gives way to the built-in one, a sound leaves its part without data,
+// an attachment ends the message.
+TEST_F(PartsTest, ReadErrorsInOtherFilesCountAsUnreadable) {
+  PutPages(2);
+  params_.content_mode = 4;
+  params_.up_image = "/w/up.gif";
+  params_.down_image = "/w/down.gif";
+  params_.sound_file = "/w/s.wav";
+  state_.attachments = {"/w/a.pdf"};
+  for (const char* path : {"/w/up.gif", "/w/s.wav", "/w/a.pdf"}) {
+    env_.PutFile(path, SomeBytes(5000, 1));
+    env_.FailReadsAfter(path, 4000);
+  }
+  env_.PutFile("/w/down.gif", "GIF89a down");
+  EXPECT_EQ(Run(), kEmlUnreadable);
+  EXPECT_TRUE(Has("Content-ID: <u>\r\n\r\n" + BuiltIn(BuiltInUpArrow()) +
+                  "------=_1_\r\n"));
+  EXPECT_TRUE(Has("Content-ID: <sf>\r\n\r\n------=_1_\r\n"));
+  EXPECT_TRUE(eml_.ends_with("    filename=\"a.pdf\"\r\n\r\n"));
+  EXPECT_FALSE(env_.FileExists("/w/KQ/a.pdf"));
+  EXPECT_EQ(env_.restore_pointer_calls(), 1);
+}
+
 // A disk too small for the document: the message and the document grow
 // together, and whichever of them meets the full disk first, the message
 // ends up as the one a run without a document gives.
@@ -181,6 +225,26 @@ TEST_F(PartsTest, RtfCopiesLandInBothFolders) {
             env_.FileContents("/w/KQ/5.RTF"));
 }
 
+// RTFCopyFolder is a field of 256 characters, trailing blanks aside: a
+// longer folder gets no copy and no folders made, and the run goes on.
+TEST_F(PartsTest, CopyFolderLongerThanItsFieldGetsNoCopy) {
+  PutPages(1);
+  const std::string base = "/w/saved/";
+  const std::string fits = base + std::string(256 - base.size(), 'f');
+  params_.rtf_copy_folder = fits + "   ";
+  EXPECT_EQ(Run(), kEmlDone);
+  EXPECT_TRUE(env_.FileExists(fits + "/Report.RTF"));
+
+  const std::string too_long = base + std::string(257 - base.size(), 'g');
+  params_.rtf_copy_folder = too_long;
+  EXPECT_EQ(Run(), kEmlDone);
+  EXPECT_FALSE(env_.FolderExists(too_long));
+  EXPECT_FALSE(env_.FolderExists(too_long.substr(0, 256)));
+  EXPECT_TRUE(env_.FileExists("/w/KQ/Report.RTF"));
+  EXPECT_TRUE(Has("    filename=\"Report.RTF\""));
+  EXPECT_TRUE(eml_.ends_with("------=_1_--\r\n"));
+}
+
 TEST_F(PartsTest, AttachmentsTravelUnderTheirBareNames) {
   PutPages(1);
   env_.set_current_directory("/w");
@@ -200,6 +264,27 @@ TEST_F(PartsTest, AttachmentsTravelUnderTheirBareNames) {
   EXPECT_FALSE(env_.FileExists("/w/KQ/plain.txt"));
   EXPECT_EQ(env_.FileContents("/w/b/notes.txt"), "second");
   EXPECT_EQ(env_.restore_pointer_calls(), 0);
+}
+
+// Names from the caller reach both parameters well formed: the RTF name and
+// an attachment's bare name, here with a quote and an 8-bit byte.
+TEST_F(PartsTest, NamesFromTheCallerAreWellFormedParameters) {
+  PutPages(1);
+  params_.rtf_name = "Q\"1";
+  env_.PutFile("/w/say \"hi\" \xE9.txt", "hi");
+  state_.attachments = {"/w/say \"hi\" \xE9.txt"};
+  EXPECT_EQ(Run(), kEmlDone);
+  EXPECT_TRUE(Has(Crlf(
+      {"Content-Type: application/octet-stream;", R"(    name="Q\"1.RTF")",
+       "Content-Transfer-Encoding: base64", "Content-Disposition: attachment;",
+       R"(    filename="Q\"1.RTF")", ""})));
+  EXPECT_TRUE(
+      Has(Crlf({"Content-Type: application/octet-stream;",
+                "    name*=utf-8''say%20%22hi%22%20%C3%A9.txt",
+                "Content-Transfer-Encoding: base64",
+                "Content-Disposition: attachment;",
+                "    filename*=utf-8''say%20%22hi%22%20%C3%A9.txt", ""}) +
+          Base64Lines("hi")));
 }
 
 TEST_F(PartsTest, UnreadableAttachmentEndsTheMessage) {
