@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libsqlite3-dev
-          python3 "$@")
+          libcairo2-dev libfontconfig-dev libfreetype-dev pkg-config
+          fonts-liberation2 poppler-utils python3 "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
