@@ -1,5 +1,6 @@
 # Installation and packaging, kept in one place:
 #   bin/vellaro, bin/vellaro-demo     the program and the host stand-in
+#   bin/vellaro-render                the metafile renderer (not on Windows)
 #   share/man/man1/vellaro.1.gz       the manual page
 #   lib/libvellaro_*.a                the message builder and what it needs
 #   include/vellaro/                  vellaro.h and the headers it includes
@@ -32,6 +33,26 @@ if(VELLARO_GZIP)
 endif()
 install(FILES ${vellaro_manual}
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+
+# vellaro-render, where the renderer is built, with its manual page
+# compressed the same way.
+if(TARGET vellaro-render)
+  install(TARGETS vellaro-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT program)
+  set(render_manual ${PROJECT_SOURCE_DIR}/docs/vellaro-render.1)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${render_manual})
+  if(VELLARO_GZIP)
+    execute_process(COMMAND ${VELLARO_GZIP} -9 -n -c ${render_manual}
+                    OUTPUT_FILE ${PROJECT_BINARY_DIR}/vellaro-render.1.gz
+                    RESULT_VARIABLE gzip_result)
+    if(gzip_result EQUAL 0)
+      set(render_manual ${PROJECT_BINARY_DIR}/vellaro-render.1.gz)
+    endif()
+  endif()
+  install(FILES ${render_manual}
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+endif()
 
 # The library is for hosts on the systems the package is built for; the
 # Windows build ships the program alone.
@@ -102,6 +123,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME vellaro)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libc6, libstdc++6, libsqlite3-0")
+if(TARGET vellaro-render)
+  # The renderer draws with cairo and the metric-compatible fonts.
+  string(APPEND CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
+         ", libcairo2, libfontconfig1, libfreetype6, zlib1g, fonts-liberation2")
+endif()
 # Each description follows the project's one-line summary.
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
     "vellaro turns the pages a reporting application prints (one Windows
