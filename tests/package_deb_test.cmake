@@ -13,6 +13,8 @@ endif()
 # Package name pattern, then files it must hold.
 set(expected
   "vellaro_*.deb" "./usr/bin/vellaro" "./usr/share/man/man1/vellaro.1.gz"
+                  "./usr/bin/vellaro-render"
+                  "./usr/share/man/man1/vellaro-render.1.gz"
   "vellaro-dev_*.deb" "./usr/include/vellaro/vellaro.h"
                       "./usr/lib/cmake/vellaro/vellaroConfig.cmake")
 set(contents "")
