@@ -43,6 +43,34 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+// The average character width as Windows fonts state it: the widths of the
+// lower-case letters and the space weighted by how often English uses them
+// (per 1000). Faces made to match a Windows face's widths give that face's
+// average this way, whatever their own tables say.
+struct LetterWeight {
+  char letter;
+  int weight;
+};
+constexpr LetterWeight kLetterWeights[] = {
+    {'a', 64}, {'b', 14}, {'c', 27},  {'d', 35}, {'e', 100}, {'f', 20},
+    {'g', 14}, {'h', 42}, {'i', 63},  {'j', 3},  {'k', 6},   {'l', 35},
+    {'m', 20}, {'n', 56}, {'o', 56},  {'p', 17}, {'q', 4},   {'r', 49},
+    {'s', 56}, {'t', 71}, {'u', 31},  {'v', 10}, {'w', 18},  {'x', 3},
+    {'y', 18}, {'z', 2},  {' ', 166},
+};
+
+// The weighted average width in font units, or 0 when a letter is missing.
+double WeightedAverageWidth(FT_Face ft) {
+  double sum = 0;
+  for (const LetterWeight& lw : kLetterWeights) {
+    const FT_UInt glyph =
+        FT_Get_Char_Index(ft, static_cast<FT_ULong>(lw.letter));
+    if (glyph == 0 || FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE) != 0) return 0;
+    sum += static_cast<double>(ft->glyph->advance.x) * lw.weight;
+  }
+  return sum / 1000;
+}
+
 // Metrics from the face's OS/2 and post tables, as a Windows program would
 // see them: the cell is the Windows ascent plus descent.
 FaceMetrics ReadMetrics(FT_Face ft) {
@@ -55,6 +83,9 @@ FaceMetrics ReadMetrics(FT_Face ft) {
     m.ascent = os2->usWinAscent / em;
     m.descent = os2->usWinDescent / em;
     if (os2->xAvgCharWidth > 0) m.avg_width = os2->xAvgCharWidth / em;
+    if (const double w = WeightedAverageWidth(ft); w > 0) {
+      m.avg_width = w / em;
+    }
     if (os2->yStrikeoutPosition > 0) {
       m.strikeout_position = os2->yStrikeoutPosition / em;
     }

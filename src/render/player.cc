@@ -80,8 +80,8 @@ const Player::Entry Player::kEntries[] = {
 };
 
 Player::Player(cairo_t* cr, const MetafileHeader& header,
-               const DeviceFrame& frame)
-    : cr_(cr), header_(header), frame_(frame) {
+               const DeviceFrame& frame, std::int64_t work_limit)
+    : cr_(cr), header_(header), frame_(frame), work_limit_(work_limit) {
   dc_.mapping = Mapping(header.geometry, frame.width, frame.height);
   objects_.resize(static_cast<std::size_t>(header.objects));
   cairo_identity_matrix(cr_);
@@ -124,7 +124,7 @@ bool Player::Fail(std::string why) {
 
 bool Player::Spend(std::int64_t work) {
   work_ += std::max<std::int64_t>(work, 0);
-  if (work_ <= kMaxDrawingWork) return true;
+  if (work_ <= work_limit_) return true;
   return Fail("the page's drawing work exceeds the limit");
 }
 

@@ -34,7 +34,9 @@ struct DeviceFrame {
 
 class Player {
  public:
-  Player(cairo_t* cr, const MetafileHeader& header, const DeviceFrame& frame);
+  // `work_limit` bounds the drawing work of the page (tests lower it).
+  Player(cairo_t* cr, const MetafileHeader& header, const DeviceFrame& frame,
+         std::int64_t work_limit = kMaxDrawingWork);
 
   // Play: draws the records of `wmf` (whose headers gave `header`). ok, or
   // kMalformed with the diagnostic of the record that ended the page.
@@ -165,6 +167,7 @@ class Player {
   std::vector<DcState> saved_;
   std::vector<GdiObject> objects_;
   std::int64_t work_ = 0;
+  std::int64_t work_limit_;
   std::string why_;
   bool clip_dirty_ = true;
 };

@@ -220,10 +220,14 @@ bool Player::LineTo(const Params& p) {
   dc_.cur_x = x, dc_.cur_y = y;
   FillAndStroke(
       [&](bool) {
+        // A level or upright line moves to pixel centres only across its
+        // run, so that it covers its first pixel and stops before its last.
         const double o = StrokeOffset();
         const DevicePoint a = Dev(fx, fy), b = Dev(x, y);
-        cairo_move_to(cr_, a.x + o, a.y + o);
-        cairo_line_to(cr_, b.x + o, b.y + o);
+        const double ox = a.x == b.x || a.y != b.y ? o : 0;
+        const double oy = a.y == b.y || a.x != b.x ? o : 0;
+        cairo_move_to(cr_, a.x + ox, a.y + oy);
+        cairo_line_to(cr_, b.x + ox, b.y + oy);
       },
       false);
   return true;

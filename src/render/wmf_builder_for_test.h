@@ -57,9 +57,11 @@ class WmfBuilder {
     return Rec(kRectangle, {b, r, t, l});
   }
   WmfBuilder& Font(int height, std::string_view face, int weight = 400,
-                   int escapement = 0, int charset = 0) {
+                   int escapement = 0, int charset = 0, int width = 0) {
     std::vector<std::uint8_t> p;
-    for (int w : {height, 0, escapement, escapement, weight}) Put16(&p, w);
+    for (int w : {height, width, escapement, escapement, weight}) {
+      Put16(&p, w);
+    }
     for (int b : {0, 0, 0, charset, 0, 0, 0, 0}) {
       p.push_back(static_cast<std::uint8_t>(b));
     }
