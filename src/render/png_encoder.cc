@@ -249,6 +249,18 @@ class RowPacker {
       std::memcpy(out, p, RowBytes());
       return;
     }
+    if (format_.color_type == PngColorType::kGrey && format_.bit_depth == 8) {
+      for (int x = 0; x < pixels_.width; ++x) out[x] = p[3 * x];
+      return;
+    }
+    PackSamples(p, out);
+  }
+
+ private:
+  // Palette indices or narrow grey samples, several to a byte, first pixel
+  // in the high bits. Pages are long runs of one colour, so the sample of
+  // the pixel before is reused when the colour repeats.
+  void PackSamples(const std::uint8_t* p, std::uint8_t* out) const {
     const int depth = format_.bit_depth;
     const int per_byte = 8 / depth;
     std::memset(out, 0, RowBytes());
@@ -269,7 +281,6 @@ class RowPacker {
     }
   }
 
- private:
   std::uint8_t Sample(std::uint32_t c) const {
     if (format_.color_type == PngColorType::kPalette) return table_.IndexOf(c);
     const int step = 255 / ((1 << format_.bit_depth) - 1);
@@ -295,6 +306,10 @@ void FilterRow(PngFilter filter, const std::uint8_t* row,
                std::uint8_t* out) {
   out[0] = static_cast<std::uint8_t>(filter);
   std::uint8_t* o = out + 1;
+  if (filter == PngFilter::kNone) {
+    std::memcpy(o, row, n);
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const int a = i >= bpp ? row[i - bpp] : 0;
     const int b = prev[i];
@@ -336,7 +351,7 @@ class RowFilter {
   RowFilter(PngFilter filter, const PngFormat& format, std::size_t row_bytes)
       : n_(row_bytes),
         bpp_(format.color_type == PngColorType::kRgb ? 3 : 1),
-        filter_(Resolve(filter, format)),
+        filter_(filter),
         trial_(filter_ == PngFilter::kAdaptive ? n_ + 1 : 0) {}
 
   // Filters `row` under `prev` into `out` (1 + row_bytes bytes).
@@ -359,14 +374,6 @@ class RowFilter {
   }
 
  private:
-  static PngFilter Resolve(PngFilter filter, const PngFormat& format) {
-    if (filter != PngFilter::kAuto) return filter;
-    if (format.color_type == PngColorType::kPalette || format.bit_depth < 8) {
-      return PngFilter::kNone;
-    }
-    return PngFilter::kUp;
-  }
-
   std::size_t n_;
   std::size_t bpp_;
   PngFilter filter_;
@@ -378,8 +385,19 @@ class RowFilter {
 // zlib's stream, ended on every path.
 class Deflater {
  public:
-  explicit Deflater(int level) {
-    ok_ = deflateInit(&z_, std::clamp(level, 0, 9)) == Z_OK;
+  // `row_bytes`: the length of a filtered row, for the deep search.
+  Deflater(const PngOptions& options, std::size_t row_bytes) {
+    // The "filtered" strategy favours literals over short matches, which
+    // suits the antialiased edges of text (see the header's figures).
+    ok_ = deflateInit2(&z_, std::clamp(options.level, 0, 9), Z_DEFLATED, 15, 8,
+                       Z_FILTERED) == Z_OK;
+    if (ok_ && options.deep_search && options.level >= 4) {
+      // Enough candidates to reach the same column one row up across the
+      // white runs between; the rest as at level 6, but always lazy.
+      const std::size_t chain =
+          std::clamp<std::size_t>(row_bytes + row_bytes / 4, 128, 4096);
+      deflateTune(&z_, 4, 16, 258, static_cast<int>(chain));
+    }
   }
   ~Deflater() {
     if (ok_) deflateEnd(&z_);
@@ -420,10 +438,10 @@ class Deflater {
 
 PngStatus WritePixels(const RgbPixels& pixels, const PngFormat& format,
                       const PngOptions& options, const ByteSink& sink) {
-  Deflater deflater(options.level);
-  if (!deflater.ok()) return PngStatus::kOutOfMemory;
   RowPacker packer(pixels, format);
   const std::size_t n = packer.RowBytes();
+  Deflater deflater(options, n + 1);
+  if (!deflater.ok()) return PngStatus::kOutOfMemory;
   RowFilter filter(options.filter, format, n);
   std::vector<std::uint8_t> row(n), prev(n, 0), filtered(n + 1);
   Chunk idat("IDAT", kIdatBytes);

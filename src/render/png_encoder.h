@@ -18,10 +18,19 @@
 // picture itself is a few rows and zlib's own state, whatever the size of
 // the picture.
 //
-// Report pages are mostly white paper with text and ruled lines. On them,
-// PNG's "up" filter for 8-bit rows (a row like the one above becomes zeros)
-// and no filter for packed rows compress best and cost least; see
-// PngOptions for the measured choices.
+// Report pages are mostly white paper with antialiased text and ruled
+// lines, and their redundancy is vertical: a row repeats much of the row
+// above. Measured on the demo's pages at 1588 x 2214 (8-bit grey, zlib
+// level 6): page 1 unfiltered 56.2 KB, with PNG's "up" filter 62.2 KB,
+// "paeth" 62.3 KB, the per-row adaptive choice 58.5 KB; so rows go
+// unfiltered. zlib finds the row above only when its match search walks
+// back past every position of the white runs in between, about one row's
+// width of candidates: with that search depth (PngOptions::deep_search)
+// the largest of the 12 pages takes 59.3 KB instead of 64.0 KB (15.7 KB
+// instead of 17.5 KB at 794 x 1107), for two to three times the
+// compression time. zlib's "filtered" strategy is some 1% smaller than its
+// default on these pages. Pages with large photographs may do better with
+// PngFilter::kAdaptive.
 
 #ifndef VELLARO_RENDER_PNG_ENCODER_H_
 #define VELLARO_RENDER_PNG_ENCODER_H_
@@ -71,17 +80,15 @@ enum class PngFilter : std::uint8_t {
   // Per row, the filter whose output has the smallest sum of absolute
   // values (the classic heuristic).
   kAdaptive = 5,
-  // No filter for packed rows (depth below 8, where filters work on bytes
-  // that hold several pixels) and for palette pictures, kUp otherwise.
-  kAuto = 6,
 };
 
 struct PngOptions {
-  // zlib's level, 0 (store) to 9 (smallest, slowest). On report pages at
-  // 1588 x 2214, level 6 came within 2% of level 9 at less than half the
-  // time.
+  // zlib's level, 0 (store) to 9 (smallest, slowest).
   int level = 6;
-  PngFilter filter = PngFilter::kAuto;
+  PngFilter filter = PngFilter::kNone;
+  // Search matches as far back as the row above (see above); false keeps
+  // the level's own search depth, faster and some 7-10% larger on pages.
+  bool deep_search = true;
 };
 
 enum class PngStatus : std::uint8_t {

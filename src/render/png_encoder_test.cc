@@ -215,9 +215,9 @@ TEST(PngEncoderTest, EveryFilterAndDepthRoundTrips) {
             p.Set(x, y, 0x3F5A2Bu * std::uint32_t(rng() % colors));
         }
       }
-      for (PngFilter f : {PngFilter::kNone, PngFilter::kSub, PngFilter::kUp,
-                          PngFilter::kAverage, PngFilter::kPaeth,
-                          PngFilter::kAdaptive, PngFilter::kAuto}) {
+      for (PngFilter f :
+           {PngFilter::kNone, PngFilter::kSub, PngFilter::kUp,
+            PngFilter::kAverage, PngFilter::kPaeth, PngFilter::kAdaptive}) {
         SCOPED_TRACE(testing::Message() << colors << " colours, width " << width
                                         << ", filter " << int(f));
         std::string png;
