@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/mem_env.h"
+#include "runtime/wmf_writer.h"
 
 namespace vellaro::render {
 namespace {
@@ -73,10 +74,17 @@ TEST(RenderToolArgumentsTest, ReadsTheCommandLine) {
   EXPECT_EQ(dpi.options.format, OutputFormat::kSvg);
 }
 
-// Runs the tool on an in-memory file system.
+// Runs the tool on an in-memory file system, with a one-inch page that
+// holds a black square.
 class RenderToolTest : public ::testing::Test {
  protected:
-  void SetUp() override { env_.PutFolder("/w"); }
+  void SetUp() override {
+    env_.PutFolder("/w");
+    MetafileWriter page(1000, 1000, 1000);
+    page.Select(page.AddBrush(BrushStyle::kSolid, 0x000000));
+    page.Rectangle(250, 250, 750, 750);
+    env_.PutFile("/w/page.wmf", page.Finish());
+  }
 
   int Run(std::vector<std::string_view> args) {
     out_.str("");
@@ -135,6 +143,58 @@ TEST_F(RenderToolTest, BadInputsNameTheFileAndLeaveOutAlone) {
     EXPECT_EQ(err_.str().rfind("vellaro-render: " + c.message, 0), 0u)
         << err_.str();
     EXPECT_EQ(env_.FileContents(c.output), "earlier output");
+  }
+}
+
+TEST_F(RenderToolTest, WritesEachFormat) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string_view output;
+    std::string_view starts;
+  };
+  const Case cases[] = {
+      {{"-o", "/w/a.png", "/w/page.wmf"}, "/w/a.png", "\x89PNG\r\n"},
+      {{"-o", "/w/a.svg", "/w/page.wmf"}, "/w/a.svg", "<?xml"},
+      {{"-o", "/w/a.pdf", "/w/page.wmf", "/w/page.wmf"}, "/w/a.pdf", "%PDF-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    EXPECT_EQ(Run(c.args), kToolOk) << err_.str();
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(env_.FileContents(c.output).rfind(c.starts, 0), 0u);
+  }
+}
+
+// Reads that deliver a few bytes at a time are carried over; a read that
+// fails part way is a failed input; a write that fails (a full disk) leaves
+// no output behind.
+TEST_F(RenderToolTest, ReadAndWriteFailures) {
+  env_.LimitReadSize("/w/page.wmf", 7);
+  EXPECT_EQ(Run({"-o", "/w/a.png", "/w/page.wmf"}), kToolOk) << err_.str();
+
+  env_.FailReadsAfter("/w/page.wmf", 30);
+  EXPECT_EQ(Run({"-o", "/w/b.png", "/w/page.wmf"}), kToolFailed);
+  EXPECT_EQ(err_.str().rfind("vellaro-render: /w/page.wmf: cannot read: ", 0),
+            0u);
+  EXPECT_FALSE(env_.FileExists("/w/b.png"));
+
+  MemEnv full;
+  full.PutFolder("/w");
+  full.PutFile("/w/page.wmf", env_.FileContents("/w/page.wmf"));
+  full.SetDiskCapacity(env_.FileContents("/w/page.wmf").size() + 40);
+  for (std::string_view out : {"/w/c.png", "/w/c.svg", "/w/c.pdf"}) {
+    SCOPED_TRACE(out);
+    err_.str("");
+    EXPECT_EQ(RenderToolMain(
+                  full, std::vector<std::string_view>{"-o", out, "/w/page.wmf"},
+                  out_, err_),
+              kToolFailed);
+    EXPECT_EQ(
+        err_.str().rfind(
+            "vellaro-render: " + std::string(out) + ": cannot write: ", 0),
+        0u)
+        << err_.str();
+    EXPECT_FALSE(full.FileExists(out));
   }
 }
 
