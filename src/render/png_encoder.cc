@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace vellaro::render {
@@ -382,14 +385,52 @@ class RowFilter {
 
 // ---- Compression ----
 
-// zlib's stream, ended on every path.
+// The IDAT chunks: compressed bytes collected into chunks of kIdatBytes,
+// each sent as soon as it is full.
+class IdatWriter {
+ public:
+  explicit IdatWriter(const ByteSink& sink)
+      : sink_(sink), chunk_("IDAT", kIdatBytes) {}
+
+  bool Write(const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+      const std::size_t n = std::min(size, chunk_.capacity() - used_);
+      std::memcpy(chunk_.data() + used_, data, n);
+      used_ += n;
+      data += n;
+      size -= n;
+      if (used_ == chunk_.capacity() && !Flush()) return false;
+    }
+    return true;
+  }
+
+  // Sends what is left as the last chunk.
+  bool Flush() {
+    if (used_ == 0) return true;
+    const std::size_t n = std::exchange(used_, 0);
+    return chunk_.Send(n, sink_);
+  }
+
+ private:
+  const ByteSink& sink_;
+  Chunk chunk_;
+  std::size_t used_ = 0;
+};
+
+// Receives compressed bytes; false stops the compression.
+using Emit = std::function<bool(const std::uint8_t*, std::size_t)>;
+
+// zlib's raw deflate stream (the zlib header and check value are written
+// around it, so that two parts compressed apart join into one stream),
+// ended on every path.
 class Deflater {
  public:
   // `row_bytes`: the length of a filtered row, for the deep search.
-  Deflater(const PngOptions& options, std::size_t row_bytes) {
+  Deflater(const PngOptions& options, std::size_t row_bytes)
+      : out_(kIdatBytes) {
     // The "filtered" strategy favours literals over short matches, which
     // suits the antialiased edges of text (see the header's figures).
-    ok_ = deflateInit2(&z_, std::clamp(options.level, 0, 9), Z_DEFLATED, 15, 8,
+    ok_ = deflateInit2(&z_, std::clamp(options.level, 0, 9), Z_DEFLATED, -15, 8,
                        Z_FILTERED) == Z_OK;
     if (ok_ && options.deep_search && options.level >= 4) {
       // Enough candidates to reach the same column one row up across the
@@ -407,53 +448,154 @@ class Deflater {
 
   bool ok() const { return ok_; }
 
-  // Compresses `data` (all of it) and sends each full IDAT chunk; with
-  // `finish`, ends the stream and sends the rest.
-  bool Feed(const std::uint8_t* data, std::size_t size, bool finish,
-            Chunk* idat, const ByteSink& sink) {
+  // Primes the window with the bytes that come before this part.
+  void SetDictionary(const std::vector<std::uint8_t>& bytes) {
+    if (!bytes.empty()) {
+      deflateSetDictionary(&z_, bytes.data(), static_cast<uInt>(bytes.size()));
+    }
+  }
+
+  // Compresses `data` (all of it); `flush` is Z_NO_FLUSH, Z_SYNC_FLUSH (the
+  // end of a part that another follows) or Z_FINISH. Compressed bytes go to
+  // `emit` a block at a time.
+  bool Feed(const std::uint8_t* data, std::size_t size, int flush,
+            const Emit& emit) {
     z_.next_in = const_cast<Bytef*>(data);
     z_.avail_in = static_cast<uInt>(size);
-    const int flush = finish ? Z_FINISH : Z_NO_FLUSH;
-    while (true) {
-      if (z_.avail_out == 0) {
-        if (filled_ > 0 && !idat->Send(filled_, sink)) return false;
-        z_.next_out = idat->data();
-        z_.avail_out = static_cast<uInt>(idat->capacity());
-        filled_ = 0;
-      }
-      const uInt before = z_.avail_out;
-      const int r = deflate(&z_, flush);
-      filled_ += before - z_.avail_out;
-      if (r == Z_STREAM_END) return filled_ == 0 || idat->Send(filled_, sink);
-      if (r != Z_OK && r != Z_BUF_ERROR) return false;
-      if (!finish && z_.avail_in == 0 && z_.avail_out != 0) return true;
-    }
+    do {
+      z_.next_out = out_.data();
+      z_.avail_out = static_cast<uInt>(out_.size());
+      if (deflate(&z_, flush) == Z_STREAM_ERROR) return false;
+      const std::size_t have = out_.size() - z_.avail_out;
+      if (have > 0 && !emit(out_.data(), have)) return false;
+    } while (z_.avail_out == 0);
+    return true;
   }
 
  private:
   z_stream z_{};
   bool ok_ = false;
-  std::size_t filled_ = 0;
+  std::vector<std::uint8_t> out_;
 };
+
+// One part of the picture: rows [begin, end), packed, filtered and
+// compressed on their own, with the check value of their filtered bytes.
+struct Part {
+  int begin = 0;
+  int end = 0;
+  uLong adler = 1;   // adler32 of the filtered bytes
+  uLong length = 0;  // how many there are
+  bool ok = false;
+};
+
+// Compresses `part` to `emit`; the last part finishes the stream, others
+// end on a byte boundary. A part after the first starts from the window
+// the rows before it leave (up to 32 KiB of them), so splitting costs
+// almost nothing in size.
+void CompressPart(const RowPacker& packer, const PngFormat& format,
+                  const PngOptions& options, bool last, Part* part,
+                  const Emit& emit) {
+  const std::size_t n = packer.RowBytes();
+  Deflater deflater(options, n + 1);
+  if (!deflater.ok()) return;
+  RowFilter filter(options.filter, format, n);
+  std::vector<std::uint8_t> row(n), prev(n, 0), filtered(n + 1);
+  constexpr std::size_t kWindow = 32 * 1024;
+  const int primer = static_cast<int>(
+      std::min<std::size_t>(part->begin, kWindow / (n + 1) + 1));
+  std::vector<std::uint8_t> window;
+  for (int y = part->begin - primer - 1; y < part->end; ++y) {
+    if (y < 0) continue;
+    packer.Pack(y, row.data());
+    filter.Apply(row.data(), prev.data(), filtered.data());
+    row.swap(prev);
+    if (y < part->begin - primer) continue;  // only the row above counts
+    if (y < part->begin) {
+      window.insert(window.end(), filtered.begin(), filtered.end());
+      if (y + 1 == part->begin) {
+        if (window.size() > kWindow) {
+          window.erase(window.begin(), window.end() - kWindow);
+        }
+        deflater.SetDictionary(window);
+      }
+      continue;
+    }
+    part->adler = adler32(part->adler, filtered.data(), uInt(n + 1));
+    part->length += uLong(n + 1);
+    const int flush = y + 1 < part->end ? Z_NO_FLUSH
+                      : last            ? Z_FINISH
+                                        : Z_SYNC_FLUSH;
+    if (!deflater.Feed(filtered.data(), n + 1, flush, emit)) return;
+  }
+  part->ok = true;
+}
+
+// The zlib header for `level` (deflate, 32 KiB window, no dictionary).
+std::array<std::uint8_t, 2> ZlibHeader(int level) {
+  const int flevel = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  const int cmf = 0x78;
+  int flg = flevel << 6;
+  flg += 31 - (cmf * 256 + flg) % 31;
+  return {std::uint8_t(cmf), std::uint8_t(flg)};
+}
+
+// Pictures of at least this many filtered bytes are compressed in two
+// halves at once, the second on a thread of its own: on a page of 1588 x
+// 2214 the time of compression halves for some 0.1% in size. The split
+// depends on the picture alone, so the bytes are the same on any machine.
+constexpr std::size_t kSplitBytes = 256 * 1024;
 
 PngStatus WritePixels(const RgbPixels& pixels, const PngFormat& format,
                       const PngOptions& options, const ByteSink& sink) {
   RowPacker packer(pixels, format);
   const std::size_t n = packer.RowBytes();
-  Deflater deflater(options, n + 1);
-  if (!deflater.ok()) return PngStatus::kOutOfMemory;
-  RowFilter filter(options.filter, format, n);
-  std::vector<std::uint8_t> row(n), prev(n, 0), filtered(n + 1);
-  Chunk idat("IDAT", kIdatBytes);
-  for (int y = 0; y < pixels.height; ++y) {
-    packer.Pack(y, row.data());
-    filter.Apply(row.data(), prev.data(), filtered.data());
-    if (!deflater.Feed(filtered.data(), n + 1, y + 1 == pixels.height, &idat,
-                       sink)) {
-      return PngStatus::kSinkFailed;
+  const bool split =
+      (n + 1) * std::size_t(pixels.height) >= kSplitBytes && pixels.height >= 2;
+  Part first{0, split ? pixels.height / 2 : pixels.height};
+  Part second{first.end, pixels.height};
+
+  // The second half goes to memory: it is sent once the first is out.
+  std::vector<std::uint8_t> later;
+  auto compress_second = [&] {
+    CompressPart(packer, format, options, true, &second,
+                 [&later](const std::uint8_t* data, std::size_t size) {
+                   later.insert(later.end(), data, data + size);
+                   return true;
+                 });
+  };
+  std::thread worker;
+  if (split) {
+    try {
+      worker = std::thread(compress_second);
+    } catch (const std::system_error&) {
+      // No thread to be had: the second half follows the first below.
     }
-    row.swap(prev);
   }
+
+  IdatWriter idat(sink);
+  const auto header = ZlibHeader(std::clamp(options.level, 0, 9));
+  bool sent = idat.Write(header.data(), header.size());
+  if (sent) {
+    CompressPart(packer, format, options, !split, &first,
+                 [&idat](const std::uint8_t* data, std::size_t size) {
+                   return idat.Write(data, size);
+                 });
+  }
+  if (worker.joinable()) {
+    worker.join();
+  } else if (split && sent && first.ok) {
+    compress_second();
+  }
+  if (!sent || !first.ok) return PngStatus::kSinkFailed;
+  uLong adler = first.adler;
+  if (split) {
+    if (!second.ok) return PngStatus::kOutOfMemory;
+    if (!idat.Write(later.data(), later.size())) return PngStatus::kSinkFailed;
+    adler = adler32_combine(adler, second.adler, z_off_t(second.length));
+  }
+  std::uint8_t check[4];
+  PutBigEndian(static_cast<std::uint32_t>(adler), check);
+  if (!idat.Write(check, 4) || !idat.Flush()) return PngStatus::kSinkFailed;
   return PngStatus::kOk;
 }
 

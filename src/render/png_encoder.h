@@ -13,10 +13,13 @@
 // IDAT chunks and IEND, each with its CRC; nothing else (no time, no text),
 // so the same pixels always give the same bytes.
 //
-// The pixel data goes through zlib to the caller's sink in IDAT chunks of at
-// most 64 KiB as it is compressed: the memory the encoder needs beyond the
-// picture itself is a few rows and zlib's own state, whatever the size of
-// the picture.
+// The pixel data goes through zlib to the caller's sink in IDAT chunks of
+// at most 64 KiB as it is compressed. A picture of 256 KiB or more is
+// compressed in two halves at once, the second on a thread of its own and
+// held in memory until the first is out: the memory the encoder needs
+// beyond the picture is a few rows, zlib's state and the compressed second
+// half. The halves join into one stream, and where the split falls depends
+// on the picture alone, so the bytes do not depend on the machine.
 //
 // Report pages are mostly white paper with antialiased text and ruled
 // lines, and their redundancy is vertical: a row repeats much of the row

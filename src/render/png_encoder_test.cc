@@ -232,7 +232,9 @@ TEST(PngEncoderTest, EveryFilterAndDepthRoundTrips) {
 }
 
 // A picture larger than one IDAT chunk's worth of compressed data arrives
-// in several bounded blocks, and a sink that refuses stops the encoder.
+// in several bounded blocks (and is large enough to be compressed in two
+// halves, which must join into one stream with the right check value), and
+// a sink that refuses stops the encoder.
 TEST(PngEncoderTest, StreamsInBoundedBlocksAndStopsOnAFailedWrite) {
   Picture noise(300, 300);
   std::mt19937 rng(3);
