@@ -63,11 +63,12 @@ skipped() {
   printf '%-28s %10s   %s\n' "$1" "skipped" "$2"
 }
 
-# The demo's report: 12 pages of 300 records, and 120 pages of 3000.
+# The demo's report: 12 pages of 300 records, and 120 pages of 3120 (26
+# records a page).
 "$build/examples/vellaro-demo" --vellaro "$build/src/shell/vellaro" \
   "$work/d12" >/dev/null
 "$build/examples/vellaro-demo" --vellaro "$build/src/shell/vellaro" \
-  --records 3000 "$work/d120" >/dev/null
+  --records 3120 "$work/d120" >/dev/null
 pages=()
 for ((i = 1; i <= 12; i++)); do pages+=("$work/d12/KQ/5$i.WMF"); done
 pages120=()
@@ -121,7 +122,7 @@ for width in 794 1588; do
     for ((r = 0; r < peer_reps; r++)); do
       rm -rf "$work/out/lo"
       times+=("$("${timed[@]}" --stdout "$work/out/lo.log" -- "${lo[@]}" \
-        "${pages[@]}")")
+        "${pages[@]}" 2>/dev/null)")
     done
     [ "$(ls "$work/out/lo" | wc -l)" -eq 12 ] ||
       { echo "LibreOffice did not convert every page" >&2; exit 1; }
