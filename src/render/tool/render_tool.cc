@@ -264,9 +264,11 @@ class OutputFile {
     return true;
   }
 
-  // Appends to the file; false once a write has failed.
+  // Appends to the file; false once a write has failed or the file is
+  // closed (a document may still write as it is destroyed).
   ByteSink Sink() {
     return [this](std::string_view data) {
+      if (!writer_) return false;
       writer_->Append(data);
       return writer_->ok();
     };
@@ -281,6 +283,12 @@ class OutputFile {
     Say(err, path_, "cannot write: " + Reason(code));
     (void)env_.DeleteFile(path_);
     return false;
+  }
+
+  // After a failed write: closes the file, says why and deletes it.
+  int Failed(std::ostream& err) {
+    (void)Commit(err);
+    return kToolFailed;
   }
 
   // Closes and deletes what was written.
@@ -349,7 +357,7 @@ int RunPng(Env& env, const ToolOptions& options, std::ostream& err) {
   if (status == PngStatus::kOk) {
     return out.Commit(err) ? kToolOk : kToolFailed;
   }
-  if (status == PngStatus::kSinkFailed) return out.Commit(err), kToolFailed;
+  if (status == PngStatus::kSinkFailed) return out.Failed(err);
   Say(err, options.output, "cannot encode the page as PNG");
   return kToolFailed;
 }
@@ -363,7 +371,7 @@ int RunSvg(Env& env, const ToolOptions& options, std::ostream& err) {
   if (!out.Open(err)) return kToolFailed;
   const RenderStatus status = RenderSvg(bytes, out.Sink());
   if (status.code == RenderCode::kOutputFailed) {
-    return out.Commit(err), kToolFailed;
+    return out.Failed(err);
   }
   if (!PageDrawn(status, path, err)) return kToolFailed;
   return out.Commit(err) ? kToolOk : kToolFailed;
@@ -384,7 +392,7 @@ int RunPdf(Env& env, const ToolOptions& options, std::ostream& err) {
     if (!ReadPage(env, path, &bytes, &page, err)) return kToolFailed;
     const RenderStatus status = document.AddPage(bytes);
     if (status.code == RenderCode::kOutputFailed) {
-      return out.Commit(err), kToolFailed;
+      return out.Failed(err);
     }
     if (!PageDrawn(status, path, err)) return kToolFailed;
   }
@@ -393,7 +401,7 @@ int RunPdf(Env& env, const ToolOptions& options, std::ostream& err) {
     if (finished.code != RenderCode::kOutputFailed) {
       Say(err, options.output, "cannot finish: " + finished.diagnostic);
     }
-    return out.Commit(err), kToolFailed;
+    return out.Failed(err);
   }
   return out.Commit(err) ? kToolOk : kToolFailed;
 }
