@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "render/dc_state.h"
+#include "render/fonts.h"
 #include "render/render.h"
 #include "render/wmf_reader.h"
 
@@ -30,6 +31,12 @@ struct DeviceFrame {
   double width = 0, height = 0;  // device units
   bool raster = false;  // snap to whole pixels, as a raster device does
   double pixel = 1.0;   // device units of one pixel: the width of a 0 pen
+};
+
+// The size and stretch of a font on the device.
+struct FontSize {
+  double em = 0;       // device units
+  double stretch = 1;  // horizontal scale for a font of given width
 };
 
 class Player {
@@ -117,6 +124,7 @@ class Player {
                      bool fill);
   bool StrokeWithPen();
   bool FillWithBrush();
+  cairo_pattern_t* HatchPattern() const;
   double StrokeOffset() const;
   DeviceRect ShapeBox(int left, int top, int right, int bottom,
                       bool for_stroke) const;
@@ -129,8 +137,17 @@ class Player {
   // Text (player_text.cc).
   bool TextOut(const Params& p);
   bool ExtTextOut(const Params& p);
+  // DrawText: `bytes` at logical (x, y) by the text alignment, with the
+  // record's advances `dx` (logical units) when it has them.
   void DrawText(double x, double y, std::span<const std::uint8_t> bytes,
                 const std::vector<double>* dx);
+  FontSize SizeOf(const Font& font, const FaceMetrics& m) const;
+  std::vector<double> Advances(cairo_scaled_font_t* font,
+                               const cairo_glyph_t* glyphs, int n,
+                               std::span<const std::uint8_t> bytes,
+                               const std::vector<double>* dx) const;
+  void DrawLines(const Font& font, const FaceMetrics& m, double em, double x0,
+                 double base, double width);
 
   // Bitmaps and raster operations (player_bitmap.cc).
   bool PatBlt(const Params& p);

@@ -126,37 +126,42 @@ bool Player::StrokeWithPen() {
   return true;
 }
 
+// An 8-pixel tile of the brush's hatch lines, on the background colour in
+// opaque mode and on nothing in transparent mode.
+cairo_pattern_t* Player::HatchPattern() const {
+  cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  cairo_t* t = cairo_create(tile);
+  auto set_color = [&](ColorRef color) {
+    const ColorRef c = Resolve(color);
+    cairo_set_source_rgb(t, (c & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0,
+                         (c >> 16 & 0xFF) / 255.0);
+  };
+  if (dc_.bk_mode == 2) {
+    set_color(dc_.bk_color);
+    cairo_paint(t);
+  }
+  set_color(dc_.brush.color);
+  // Hatches: horizontal, vertical, down, up, cross, diagonal cross.
+  const int h = std::clamp(dc_.brush.hatch, 0, 5);
+  if (h == 0 || h == 4) cairo_rectangle(t, 0, 3, 8, 1);
+  if (h == 1 || h == 4) cairo_rectangle(t, 3, 0, 1, 8);
+  for (int i = 0; i < 8; ++i) {
+    if (h == 2 || h == 5) cairo_rectangle(t, i, i, 1, 1);
+    if (h == 3 || h == 5) cairo_rectangle(t, 7 - i, i, 1, 1);
+  }
+  cairo_fill(t);
+  cairo_destroy(t);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+  cairo_surface_destroy(tile);
+  return pattern;
+}
+
 bool Player::FillWithBrush() {
   const Brush& brush = dc_.brush;
   if (brush.style == kBrushNull || !UseRop2(brush.color)) return false;
   cairo_pattern_t* pattern = nullptr;
   if (brush.style == kBrushHatched) {
-    // An 8-pixel tile: the hatch lines, on the background colour in opaque
-    // mode and on nothing in transparent mode.
-    cairo_surface_t* tile =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-    cairo_t* t = cairo_create(tile);
-    if (dc_.bk_mode == 2) {
-      const ColorRef bk = Resolve(dc_.bk_color);
-      cairo_set_source_rgb(t, (bk & 0xFF) / 255.0, (bk >> 8 & 0xFF) / 255.0,
-                           (bk >> 16 & 0xFF) / 255.0);
-      cairo_paint(t);
-    }
-    const ColorRef c = Resolve(brush.color);
-    cairo_set_source_rgb(t, (c & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0,
-                         (c >> 16 & 0xFF) / 255.0);
-    // Hatches: horizontal, vertical, down, up, cross, diagonal cross.
-    const int h = std::clamp(brush.hatch, 0, 5);
-    if (h == 0 || h == 4) cairo_rectangle(t, 0, 3, 8, 1);
-    if (h == 1 || h == 4) cairo_rectangle(t, 3, 0, 1, 8);
-    for (int i = 0; i < 8; ++i) {
-      if (h == 2 || h == 5) cairo_rectangle(t, i, i, 1, 1);
-      if (h == 3 || h == 5) cairo_rectangle(t, 7 - i, i, 1, 1);
-    }
-    cairo_fill(t);
-    cairo_destroy(t);
-    pattern = cairo_pattern_create_for_surface(tile);
-    cairo_surface_destroy(tile);
+    pattern = HatchPattern();
   } else if (brush.style == kBrushPattern && brush.pattern) {
     pattern = cairo_pattern_create_for_surface(brush.pattern.get());
   }
