@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kEtoOpaque = 0x2;
 constexpr int kEtoClipped = 0x4;
+// Glyphs above this em (device pixels) are drawn as outlines on a raster.
+constexpr double kLargeGlyphEm = 160;
 
 }  // namespace
 
@@ -160,7 +162,14 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
     pen_x += advance[static_cast<std::size_t>(i)];
   }
   SetColor(dc_.text_color);
-  cairo_show_glyphs(cr_, glyphs, n);
+  if (frame_.raster && size.em > kLargeGlyphEm) {
+    // Large glyphs are filled as outlines: cairo would otherwise keep an
+    // em-square mask of each in its glyph cache.
+    cairo_glyph_path(cr_, glyphs, n);
+    cairo_fill(cr_);
+  } else {
+    cairo_show_glyphs(cr_, glyphs, n);
+  }
   cairo_glyph_free(glyphs);
   DrawLines(font, m, size.em, x0, base, width);
   cairo_restore(cr_);
