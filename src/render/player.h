@@ -90,6 +90,7 @@ class Player {
   bool ExcludeClipRect(const Params& p);
   bool OffsetClipRgn(const Params& p);
   bool SelectClipRegion(const Params& p);
+  bool ClipChanged();
 
   // The object table (player_objects.cc).
   bool CreatePen(const Params& p);
