@@ -121,7 +121,7 @@ class Player {
   // Draws a shape: fills the path `trace` makes with the brush (when
   // `fill`), then strokes it with the pen. `trace` gets the offset that
   // puts a line on pixel centres (0 for vector output).
-  void FillAndStroke(const std::function<void(bool for_stroke)>& trace,
+  bool FillAndStroke(const std::function<void(bool for_stroke)>& trace,
                      bool fill);
   bool StrokeWithPen();
   bool FillWithBrush();

@@ -206,32 +206,54 @@ TEST(ReaderTest, OutlandishButValidPagesDrawAndEnd) {
   EXPECT_TRUE(s.ok()) << s.diagnostic;
 }
 
+// Plays `wmf` under a lowered work limit; the status.
+RenderStatus PlayWithLimit(const Bytes& wmf, std::int64_t limit) {
+  MetafileHeader header;
+  EXPECT_TRUE(ParseHeaders(wmf, &header).ok());
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+  cairo_t* cr = cairo_create(s);
+  Player player(cr, header, DeviceFrame{100, 100, true, 1}, limit);
+  RenderStatus status = player.Play(wmf);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return status;
+}
+
 TEST(ReaderTest, DrawingWorkIsBounded) {
-  // Under a lowered limit of 2500, the third polyline of 1000 points
-  // exceeds it.
-  B b(0, 0, 100, 100, 100);
+  // Three polylines of 1000 points under a limit of 2500: the third ends
+  // the page.
+  B polylines(0, 0, 100, 100, 100);
   std::vector<std::uint8_t> p;
   B::Put16(&p, 1000);
   for (int i = 0; i < 1000; ++i) {
     B::Put16(&p, i % 100);
     B::Put16(&p, i % 50);
   }
-  for (int i = 0; i < 3; ++i) b.Raw(kPolyline, p);
-  const Bytes wmf = b.Finish();
-  MetafileHeader header;
-  ASSERT_TRUE(ParseHeaders(wmf, &header).ok());
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
-  cairo_t* cr = cairo_create(s);
-  Player player(cr, header, DeviceFrame{100, 100, true, 1}, 2500);
-  RenderStatus status = player.Play(wmf);
-  EXPECT_EQ(status.code, RenderCode::kMalformed);
-  EXPECT_NE(status.diagnostic.find("record 3 (META_POLYLINE)"),
-            std::string::npos)
-      << status.diagnostic;
-  EXPECT_NE(status.diagnostic.find("drawing work exceeds the limit"),
-            std::string::npos);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
+  for (int i = 0; i < 3; ++i) polylines.Raw(kPolyline, p);
+  // Dotted lines across the page count their dots: the second of them
+  // ends a page limited to 100.
+  B dotted(0, 0, 100, 100, 100);
+  dotted.Pen(2, 0, 0).Select(0);
+  for (int i = 0; i < 3; ++i) {
+    dotted.Rec(kMoveTo, {10 * i, 0}).Rec(kLineTo, {10 * i, 100});
+  }
+  const struct {
+    Bytes wmf;
+    std::int64_t limit;
+    const char* why;
+  } cases[] = {
+      {polylines.Finish(), 2500, "record 3 (META_POLYLINE)"},
+      {dotted.Finish(), 100, "record 6 (META_LINETO)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    RenderStatus status = PlayWithLimit(c.wmf, c.limit);
+    EXPECT_EQ(status.code, RenderCode::kMalformed);
+    EXPECT_NE(status.diagnostic.find(c.why), std::string::npos)
+        << status.diagnostic;
+    EXPECT_NE(status.diagnostic.find("drawing work exceeds the limit"),
+              std::string::npos);
+  }
 }
 
 TEST(ReaderTest, RecordsEndAtTheStatedSizeOrTheBytes) {
