@@ -81,9 +81,10 @@ struct PageGeometry {
 };
 
 // ReadPageGeometry: parses and checks the placeable header and the metafile
-// header of `wmf` (key, checksum, a frame of positive size, units per inch,
-// header size and version, a file size the bytes can hold) and fills `out`.
-// kNotAMetafile when any of them is wrong.
+// header of `wmf` (key, a frame of positive size, units per inch, metafile
+// type, header size and version) and fills `out`. kNotAMetafile when any of
+// them is wrong. The placeable header's checksum is not enforced: writers
+// get it wrong and nothing depends on it.
 [[nodiscard]] RenderStatus ReadPageGeometry(std::span<const std::uint8_t> wmf,
                                             PageGeometry* out);
 
@@ -95,7 +96,9 @@ struct Raster {
 
 // RenderRaster: draws the page of `wmf` scaled to `width` x `height` pixels
 // onto white. On kMalformed `out` holds what was drawn before the faulty
-// record; on kNotAMetafile and kInvalidArgument it is left empty.
+// record; on kNotAMetafile and kInvalidArgument it is left empty. Passing
+// the same Raster for page after page reuses its memory; the drawing
+// buffer (4 bytes a pixel) is kept per thread between calls up to 64 MiB.
 [[nodiscard]] RenderStatus RenderRaster(std::span<const std::uint8_t> wmf,
                                         int width, int height, Raster* out);
 
