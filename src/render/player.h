@@ -104,6 +104,7 @@ class Player {
   bool SelectPalette(const Params& p);
   bool DeleteObject(const Params& p);
   bool AddObject(GdiObject object);
+  bool AddPatternBrush(const DibResult& dib);
 
   // Lines and shapes (player_draw.cc).
   bool LineTo(const Params& p);
@@ -161,6 +162,11 @@ class Player {
   // Blit: draws `source` (or, when null, the brush) into the logical
   // rectangle (x, y, w, h), from the source rectangle (sx, sy, sw, sh), with
   // raster operation `rop`.
+  // Accept: false (ending the page) for a malformed bitmap; the pixels of a
+  // decoded one count as drawing work.
+  bool Accept(const DibResult& bitmap);
+  // The colours of the selected palette (none when there is none).
+  const std::vector<ColorRef>& PaletteColors() const;
   bool DrawDib(const Params& p, std::size_t at, bool indices, std::uint32_t rop,
                const double dest[4], const double src[4]);
   bool Blit(cairo_surface_t* source, std::uint32_t rop, double x, double y,

@@ -74,6 +74,19 @@ TEST(ReaderTest, BadRasterSizesAreRefused) {
   }
 }
 
+// A StretchDIBits record of a 24-bit bitmap of `width` x `height` whose
+// header is followed by `rest` zero bytes.
+void StretchDibOf(B& b, std::uint32_t width, std::uint32_t height,
+                  std::size_t rest) {
+  Bytes p;
+  for (int w : {0x20, 0xCC, 0, 1, 1, 0, 0, 10, 10, 0, 0}) B::Put16(&p, w);
+  for (std::uint32_t v : {40u, width, height}) B::Put32(&p, v);
+  B::Put16(&p, 1);
+  B::Put16(&p, 24);
+  p.resize(p.size() + rest);
+  b.Raw(kStretchDib, p);
+}
+
 // A red square at the top left, drawn before the broken part.
 B RedSquareFirst() {
   B b(0, 0, 100, 100, 100, 4);
@@ -149,29 +162,11 @@ TEST(ReaderTest, HostilePagesEndWhereTheyBreak) {
        },
        true, "SaveDC nesting exceeds 256"},
       {"bitmap over the size limit",
-       [](B& b) {
-         Bytes p;
-         for (int w : {0x20, 0xCC, 0, 1, 1, 0, 0, 10, 10, 0, 0})
-           B::Put16(&p, w);
-         for (std::uint32_t v : {40u, 20000u, 20000u}) B::Put32(&p, v);
-         B::Put16(&p, 1);
-         B::Put16(&p, 24);
-         p.resize(p.size() + 24);
-         b.Raw(kStretchDib, p);
-       },
-       true, "bitmap of 20000 x 20000 pixels exceeds the limit"},
+       [](B& b) { StretchDibOf(b, 20000, 20000, 24); }, true,
+       "bitmap of 20000 x 20000 pixels exceeds the limit"},
       {"bitmap pixels beyond the record",
-       [](B& b) {
-         Bytes p;
-         for (int w : {0x20, 0xCC, 0, 1, 1, 0, 0, 10, 10, 0, 0})
-           B::Put16(&p, w);
-         for (std::uint32_t v : {40u, 100u, 100u}) B::Put32(&p, v);
-         B::Put16(&p, 1);
-         B::Put16(&p, 24);
-         p.resize(p.size() + 24 + 64);
-         b.Raw(kStretchDib, p);
-       },
-       true, "bitmap pixels run past the record"},
+       [](B& b) { StretchDibOf(b, 100, 100, 24 + 64); }, true,
+       "bitmap pixels run past the record"},
       {"object table full",
        [](B& b) {
          for (int i = 0; i < kMaxObjects; ++i) b.Brush(0, 0);
