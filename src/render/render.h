@@ -29,7 +29,9 @@ namespace vellaro::render {
 // Limits of a single page.
 //
 // kMaxObjects: slots of the object table (pens, brushes, fonts, palettes,
-//   regions); a larger count in the file is cut to this.
+//   regions). The header's count sizes the table; a page that creates more
+//   objects than it says gets more slots up to this, and a create past it
+//   ends the page.
 // kMaxSaveDepth: SaveDC nesting; a deeper SaveDC ends the page.
 // kMaxBitmapPixels: pixels of one bitmap (width x height), checked before
 //   anything is allocated; 4 bytes of memory each once decoded.
@@ -37,7 +39,10 @@ namespace vellaro::render {
 // kMaxClipRects: rectangles of the clipping region; a clip that would need
 //   more is simplified to its bounding box.
 // kMaxDrawingWork: the drawing work of a page, counted as records, points,
-//   characters, bitmap pixels and dash segments; a page that exceeds it ends.
+//   characters and bitmap pixels at one unit each, periods of a dash
+//   pattern at four and clip rectangles at sixteen each time the clip
+//   changes. A page that exceeds it ends; it also bounds the decoded
+//   bitmaps a page may hold at once.
 // kMaxRasterPixels: width x height of a raster RenderRaster may draw.
 inline constexpr int kMaxObjects = 4096;
 inline constexpr int kMaxSaveDepth = 256;
