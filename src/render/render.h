@@ -115,7 +115,8 @@ using ByteSink = std::function<bool(std::string_view)>;
 // the metafile's frame. Text stays text (fonts embedded as subsets), lines
 // and fills stay vectors, bitmaps are images. Bytes reach the sink as pages
 // are finished; Finish writes the rest. A document with no page is empty
-// and Finish writes nothing.
+// and Finish writes nothing. A document destroyed before Finish writes
+// nothing more: its output is incomplete.
 class PdfDocument {
  public:
   explicit PdfDocument(ByteSink sink);

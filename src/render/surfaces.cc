@@ -179,7 +179,11 @@ struct PdfDocument::Impl {
 PdfDocument::PdfDocument(ByteSink sink) : impl_(new Impl{std::move(sink)}) {}
 
 PdfDocument::~PdfDocument() {
-  if (impl_->surface != nullptr) cairo_surface_destroy(impl_->surface);
+  if (impl_->surface == nullptr) return;
+  // An unfinished document is abandoned: cairo would finish it on the way
+  // out, through a sink whose owner may be gone by now.
+  impl_->sink = [](std::string_view) { return false; };
+  cairo_surface_destroy(impl_->surface);
 }
 
 RenderStatus PdfDocument::AddPage(std::span<const std::uint8_t> wmf) {

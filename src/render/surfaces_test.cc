@@ -58,6 +58,19 @@ TEST(SurfacesTest, PdfHasOnePageAMetafileWithItsTextAsText) {
             std::string::npos);
 }
 
+TEST(SurfacesTest, AnAbandonedPdfWritesNothingMore) {
+  std::string out;
+  {
+    PdfDocument pdf([&](std::string_view b) {
+      out.append(b);
+      return true;
+    });
+    ASSERT_TRUE(pdf.AddPage(Page("x")).ok());
+    out = "after the page";
+  }
+  EXPECT_EQ(out, "after the page");
+}
+
 TEST(SurfacesTest, EmptyPdfWritesNothing) {
   std::string out;
   PdfDocument pdf([&](std::string_view b) {
