@@ -179,6 +179,7 @@ TEST(BitmapTest, RasterOperations) {
     std::uint32_t rop;
     bool pattern;  // PatBlt with the brush instead of the picture
     std::uint32_t left_top, right_top;  // at (25, 25) and (75, 25)
+    bool bitblt = false;  // BitBlt without a bitmap instead of PatBlt
   };
   const Case cases[] = {
       {"source copy", kSourceCopy, false, kRed, kGreen},
@@ -191,13 +192,21 @@ TEST(BitmapTest, RasterOperations) {
       {"invert destination", 0x00550009, true, kWhite, kBlack},
       {"blackness", 0x00000042, true, kBlack, kBlack},
       {"whiteness", 0x00FF0062, true, kWhite, kWhite},
+      {"BitBlt without a bitmap: brush copy", 0x00F00021, true, kRed, kRed,
+       true},
+      {"BitBlt without a bitmap: invert", 0x00550009, true, kWhite, kBlack,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     B b(0, 0, 100, 100, 100);
     b.Pen(5, 0, 0).Select(0).Brush(0, 0).Select(1).Rect(0, 0, 51, 101);
     b.Brush(0, Ref(kRed)).Select(2);
-    if (c.pattern) {
+    if (c.bitblt) {
+      // BitBlt without a bitmap: source y, x, a reserved word, then the
+      // destination.
+      b.Rec(kBitBlt, {B::Lo(c.rop), B::Hi(c.rop), 0, 0, 0, 100, 100, 0, 0});
+    } else if (c.pattern) {
       b.Rec(kPatBlt, {B::Lo(c.rop), B::Hi(c.rop), 100, 100, 0, 0});
     } else {
       StretchDib(b, Dib(24, false), c.rop);

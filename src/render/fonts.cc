@@ -13,6 +13,23 @@
 #include <mutex>
 #include <tuple>
 
+// fontconfig keeps (and, in the version this is built with, partly loses)
+// memory while it parses its configuration once per process. That is not a
+// leak of this renderer: under AddressSanitizer every program that draws
+// text would otherwise fail its leak check.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLARO_RENDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLARO_RENDER_ASAN 1
+#endif
+#endif
+#ifdef VELLARO_RENDER_ASAN
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace vellaro::render {
 namespace {
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "render/dc_state.h"
+#include "render/fonts.h"
 #include "render/render.h"
 #include "render/wmf_reader.h"
 
@@ -30,6 +31,12 @@ struct DeviceFrame {
   double width = 0, height = 0;  // device units
   bool raster = false;  // snap to whole pixels, as a raster device does
   double pixel = 1.0;   // device units of one pixel: the width of a 0 pen
+};
+
+// The size and stretch of a font on the device.
+struct FontSize {
+  double em = 0;       // device units
+  double stretch = 1;  // horizontal scale for a font of given width
 };
 
 class Player {
@@ -83,6 +90,7 @@ class Player {
   bool ExcludeClipRect(const Params& p);
   bool OffsetClipRgn(const Params& p);
   bool SelectClipRegion(const Params& p);
+  bool ClipChanged();
 
   // The object table (player_objects.cc).
   bool CreatePen(const Params& p);
@@ -96,6 +104,7 @@ class Player {
   bool SelectPalette(const Params& p);
   bool DeleteObject(const Params& p);
   bool AddObject(GdiObject object);
+  bool AddPatternBrush(const DibResult& dib);
 
   // Lines and shapes (player_draw.cc).
   bool LineTo(const Params& p);
@@ -113,10 +122,11 @@ class Player {
   // Draws a shape: fills the path `trace` makes with the brush (when
   // `fill`), then strokes it with the pen. `trace` gets the offset that
   // puts a line on pixel centres (0 for vector output).
-  void FillAndStroke(const std::function<void(bool for_stroke)>& trace,
+  bool FillAndStroke(const std::function<void(bool for_stroke)>& trace,
                      bool fill);
   bool StrokeWithPen();
   bool FillWithBrush();
+  cairo_pattern_t* HatchPattern() const;
   double StrokeOffset() const;
   DeviceRect ShapeBox(int left, int top, int right, int bottom,
                       bool for_stroke) const;
@@ -129,8 +139,17 @@ class Player {
   // Text (player_text.cc).
   bool TextOut(const Params& p);
   bool ExtTextOut(const Params& p);
+  // DrawText: `bytes` at logical (x, y) by the text alignment, with the
+  // record's advances `dx` (logical units) when it has them.
   void DrawText(double x, double y, std::span<const std::uint8_t> bytes,
                 const std::vector<double>* dx);
+  FontSize SizeOf(const Font& font, const FaceMetrics& m) const;
+  std::vector<double> Advances(cairo_scaled_font_t* font,
+                               const cairo_glyph_t* glyphs, int n,
+                               std::span<const std::uint8_t> bytes,
+                               const std::vector<double>* dx) const;
+  void DrawLines(const Font& font, const FaceMetrics& m, double em, double x0,
+                 double base, double width);
 
   // Bitmaps and raster operations (player_bitmap.cc).
   bool PatBlt(const Params& p);
@@ -143,6 +162,11 @@ class Player {
   // Blit: draws `source` (or, when null, the brush) into the logical
   // rectangle (x, y, w, h), from the source rectangle (sx, sy, sw, sh), with
   // raster operation `rop`.
+  // Accept: false (ending the page) for a malformed bitmap; the pixels of a
+  // decoded one count as drawing work.
+  bool Accept(const DibResult& bitmap);
+  // The colours of the selected palette (none when there is none).
+  const std::vector<ColorRef>& PaletteColors() const;
   bool DrawDib(const Params& p, std::size_t at, bool indices, std::uint32_t rop,
                const double dest[4], const double src[4]);
   bool Blit(cairo_surface_t* source, std::uint32_t rop, double x, double y,

@@ -60,6 +60,19 @@ RasterOp FindRasterOp(std::uint32_t rop, bool has_source) {
 
 }  // namespace
 
+bool Player::Accept(const DibResult& bitmap) {
+  if (bitmap.malformed) return Fail(bitmap.why);
+  if (!bitmap.surface) return true;
+  return Spend(
+      std::int64_t{cairo_image_surface_get_width(bitmap.surface.get())} *
+      cairo_image_surface_get_height(bitmap.surface.get()));
+}
+
+const std::vector<ColorRef>& Player::PaletteColors() const {
+  static const std::vector<ColorRef> kNoPalette;
+  return dc_.palette ? dc_.palette->colors : kNoPalette;
+}
+
 bool Player::Blit(cairo_surface_t* source, std::uint32_t rop, double x,
                   double y, double w, double h, double sx, double sy, double sw,
                   double sh) {
@@ -124,12 +137,8 @@ bool Player::BitBlt(const Params& p) {
   }
   DibResult bitmap =
       DecodeBitmap16(p.Bytes(16, p.size() - 16), dc_.text_color, dc_.bk_color);
-  if (bitmap.malformed) return Fail(bitmap.why);
+  if (!Accept(bitmap)) return false;
   if (!bitmap.surface) return true;
-  if (!Spend(cairo_image_surface_get_width(bitmap.surface.get()) *
-             cairo_image_surface_get_height(bitmap.surface.get()))) {
-    return false;
-  }
   return Blit(bitmap.surface.get(), p.U32(0), p.I16(7), p.I16(6), p.I16(5),
               p.I16(4), p.I16(3), p.I16(2), p.I16(5), p.I16(4));
 }
@@ -143,12 +152,8 @@ bool Player::StretchBlt(const Params& p) {
   }
   DibResult bitmap =
       DecodeBitmap16(p.Bytes(20, p.size() - 20), dc_.text_color, dc_.bk_color);
-  if (bitmap.malformed) return Fail(bitmap.why);
+  if (!Accept(bitmap)) return false;
   if (!bitmap.surface) return true;
-  if (!Spend(cairo_image_surface_get_width(bitmap.surface.get()) *
-             cairo_image_surface_get_height(bitmap.surface.get()))) {
-    return false;
-  }
   return Blit(bitmap.surface.get(), p.U32(0), p.I16(9), p.I16(8), p.I16(7),
               p.I16(6), p.I16(5), p.I16(4), p.I16(3), p.I16(2));
 }
@@ -159,16 +164,11 @@ bool Player::StretchBlt(const Params& p) {
 bool Player::DrawDib(const Params& p, std::size_t at, bool indices,
                      std::uint32_t rop, const double dest[4],
                      const double src[4]) {
-  static const std::vector<ColorRef> kNoPalette;
-  DibResult dib = DecodeDib(p.Bytes(at, p.size() - at), indices,
-                            dc_.palette ? dc_.palette->colors : kNoPalette);
-  if (dib.malformed) return Fail(dib.why);
+  DibResult dib =
+      DecodeDib(p.Bytes(at, p.size() - at), indices, PaletteColors());
+  if (!Accept(dib)) return false;
   if (!dib.surface) return true;
   const int height = cairo_image_surface_get_height(dib.surface.get());
-  if (!Spend(std::int64_t{height} *
-             cairo_image_surface_get_width(dib.surface.get()))) {
-    return false;
-  }
   const double sy = dib.bottom_up ? height - src[1] - src[3] : src[1];
   return Blit(dib.surface.get(), rop, dest[0], dest[1], dest[2], dest[3],
               src[0], sy, src[2], src[3]);

@@ -14,6 +14,10 @@ constexpr double kKappa = 0.5522847498;
 
 enum ArcKind { kOpenArc, kPieSlice, kChordShape };
 
+// Work counted for each period of a dash pattern along a path (measured:
+// cairo spends about as long on one as on four points).
+constexpr std::int64_t kDashWork = 4;
+
 // Cosmetic dash patterns, in pixels, by pen style.
 struct DashPattern {
   int style;
@@ -112,7 +116,8 @@ bool Player::StrokeWithPen() {
       lengths[i] = dash->lengths[i] * frame_.pixel;
       period += lengths[i];
     }
-    if (!Spend(static_cast<std::int64_t>(PathLength(cr_) / period))) {
+    if (!Spend(kDashWork *
+               static_cast<std::int64_t>(PathLength(cr_) / period))) {
       return false;
     }
     // In opaque mode the gaps show the background colour.
@@ -126,37 +131,42 @@ bool Player::StrokeWithPen() {
   return true;
 }
 
+// An 8-pixel tile of the brush's hatch lines, on the background colour in
+// opaque mode and on nothing in transparent mode.
+cairo_pattern_t* Player::HatchPattern() const {
+  cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  cairo_t* t = cairo_create(tile);
+  auto set_color = [&](ColorRef color) {
+    const ColorRef c = Resolve(color);
+    cairo_set_source_rgb(t, (c & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0,
+                         (c >> 16 & 0xFF) / 255.0);
+  };
+  if (dc_.bk_mode == 2) {
+    set_color(dc_.bk_color);
+    cairo_paint(t);
+  }
+  set_color(dc_.brush.color);
+  // Hatches: horizontal, vertical, down, up, cross, diagonal cross.
+  const int h = std::clamp(dc_.brush.hatch, 0, 5);
+  if (h == 0 || h == 4) cairo_rectangle(t, 0, 3, 8, 1);
+  if (h == 1 || h == 4) cairo_rectangle(t, 3, 0, 1, 8);
+  for (int i = 0; i < 8; ++i) {
+    if (h == 2 || h == 5) cairo_rectangle(t, i, i, 1, 1);
+    if (h == 3 || h == 5) cairo_rectangle(t, 7 - i, i, 1, 1);
+  }
+  cairo_fill(t);
+  cairo_destroy(t);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+  cairo_surface_destroy(tile);
+  return pattern;
+}
+
 bool Player::FillWithBrush() {
   const Brush& brush = dc_.brush;
   if (brush.style == kBrushNull || !UseRop2(brush.color)) return false;
   cairo_pattern_t* pattern = nullptr;
   if (brush.style == kBrushHatched) {
-    // An 8-pixel tile: the hatch lines, on the background colour in opaque
-    // mode and on nothing in transparent mode.
-    cairo_surface_t* tile =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-    cairo_t* t = cairo_create(tile);
-    if (dc_.bk_mode == 2) {
-      const ColorRef bk = Resolve(dc_.bk_color);
-      cairo_set_source_rgb(t, (bk & 0xFF) / 255.0, (bk >> 8 & 0xFF) / 255.0,
-                           (bk >> 16 & 0xFF) / 255.0);
-      cairo_paint(t);
-    }
-    const ColorRef c = Resolve(brush.color);
-    cairo_set_source_rgb(t, (c & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0,
-                         (c >> 16 & 0xFF) / 255.0);
-    // Hatches: horizontal, vertical, down, up, cross, diagonal cross.
-    const int h = std::clamp(brush.hatch, 0, 5);
-    if (h == 0 || h == 4) cairo_rectangle(t, 0, 3, 8, 1);
-    if (h == 1 || h == 4) cairo_rectangle(t, 3, 0, 1, 8);
-    for (int i = 0; i < 8; ++i) {
-      if (h == 2 || h == 5) cairo_rectangle(t, i, i, 1, 1);
-      if (h == 3 || h == 5) cairo_rectangle(t, 7 - i, i, 1, 1);
-    }
-    cairo_fill(t);
-    cairo_destroy(t);
-    pattern = cairo_pattern_create_for_surface(tile);
-    cairo_surface_destroy(tile);
+    pattern = HatchPattern();
   } else if (brush.style == kBrushPattern && brush.pattern) {
     pattern = cairo_pattern_create_for_surface(brush.pattern.get());
   }
@@ -172,7 +182,7 @@ bool Player::FillWithBrush() {
   return true;
 }
 
-void Player::FillAndStroke(const std::function<void(bool)>& trace, bool fill) {
+bool Player::FillAndStroke(const std::function<void(bool)>& trace, bool fill) {
   ApplyClip();
   if (fill && dc_.brush.style != kBrushNull) {
     cairo_new_path(cr_);
@@ -188,6 +198,8 @@ void Player::FillAndStroke(const std::function<void(bool)>& trace, bool fill) {
   }
   cairo_new_path(cr_);
   cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+  // A dash pattern may have spent the page's remaining work.
+  return work_ <= work_limit_;
 }
 
 // On a raster, lines of an odd pixel width run through pixel centres.
@@ -218,7 +230,7 @@ bool Player::LineTo(const Params& p) {
   const double x = p.I16(1), y = p.I16(0);
   const double fx = dc_.cur_x, fy = dc_.cur_y;
   dc_.cur_x = x, dc_.cur_y = y;
-  FillAndStroke(
+  return FillAndStroke(
       [&](bool) {
         // A level or upright line moves to pixel centres only across its
         // run, so that it covers its first pixel and stops before its last.
@@ -230,7 +242,6 @@ bool Player::LineTo(const Params& p) {
         cairo_line_to(cr_, b.x + ox, b.y + oy);
       },
       false);
-  return true;
 }
 
 bool Player::TracePoints(const Params& p, std::size_t first_word,
@@ -262,20 +273,18 @@ bool Player::CheckPoints(const Params& p, std::size_t first_word,
 bool Player::Polyline(const Params& p) {
   const std::size_t count = p.U16(0);
   if (!CheckPoints(p, 1, static_cast<std::int64_t>(count))) return false;
-  FillAndStroke([&](bool) { TracePoints(p, 1, count, false, StrokeOffset()); },
-                false);
-  return true;
+  return FillAndStroke(
+      [&](bool) { TracePoints(p, 1, count, false, StrokeOffset()); }, false);
 }
 
 bool Player::Polygon(const Params& p) {
   const std::size_t count = p.U16(0);
   if (!CheckPoints(p, 1, static_cast<std::int64_t>(count))) return false;
-  FillAndStroke(
+  return FillAndStroke(
       [&](bool for_stroke) {
         TracePoints(p, 1, count, true, for_stroke ? StrokeOffset() : 0);
       },
       true);
-  return true;
 }
 
 // PolyPolygon: the polygon count, the point count of each, then all points.
@@ -288,7 +297,7 @@ bool Player::PolyPolygon(const Params& p) {
   std::int64_t total = 0;
   for (std::size_t i = 0; i < polygons; ++i) total += p.U16(1 + i);
   if (!CheckPoints(p, 1 + polygons, total)) return false;
-  FillAndStroke(
+  return FillAndStroke(
       [&](bool for_stroke) {
         std::size_t word = 1 + polygons;
         for (std::size_t i = 0; i < polygons; ++i) {
@@ -298,43 +307,39 @@ bool Player::PolyPolygon(const Params& p) {
         }
       },
       true);
-  return true;
 }
 
 // Rectangle-like records: bottom, right, top, left (after any extra).
 bool Player::Rectangle(const Params& p) {
-  FillAndStroke(
+  return FillAndStroke(
       [&](bool for_stroke) {
         const DeviceRect b =
             ShapeBox(p.I16(3), p.I16(2), p.I16(1), p.I16(0), for_stroke);
         cairo_rectangle(cr_, b.left, b.top, b.right - b.left, b.bottom - b.top);
       },
       true);
-  return true;
 }
 
 // RoundRect: corner height, corner width, then the rectangle.
 bool Player::RoundRect(const Params& p) {
   const double rx = std::fabs(p.I16(1) * dc_.mapping.ScaleX()) / 2;
   const double ry = std::fabs(p.I16(0) * dc_.mapping.ScaleY()) / 2;
-  FillAndStroke(
+  return FillAndStroke(
       [&](bool for_stroke) {
         RoundedPath(
             cr_, ShapeBox(p.I16(5), p.I16(4), p.I16(3), p.I16(2), for_stroke),
             rx, ry);
       },
       true);
-  return true;
 }
 
 bool Player::Ellipse(const Params& p) {
-  FillAndStroke(
+  return FillAndStroke(
       [&](bool for_stroke) {
         EllipsePath(
             cr_, ShapeBox(p.I16(3), p.I16(2), p.I16(1), p.I16(0), for_stroke));
       },
       true);
-  return true;
 }
 
 bool Player::Arc(const Params& p) { return ArcShape(p, kOpenArc); }
@@ -345,7 +350,7 @@ bool Player::Chord(const Params& p) { return ArcShape(p, kChordShape); }
 // rectangle. The arc runs counter-clockwise on the page from the ray
 // through the start point to the ray through the end point.
 bool Player::ArcShape(const Params& p, int kind) {
-  FillAndStroke(
+  return FillAndStroke(
       [&](bool for_stroke) {
         const DeviceRect b =
             ShapeBox(p.I16(7), p.I16(6), p.I16(5), p.I16(4), for_stroke);
@@ -366,7 +371,6 @@ bool Player::ArcShape(const Params& p, int kind) {
         cairo_restore(cr_);
       },
       kind != kOpenArc);
-  return true;
 }
 
 // SetPixel: colour, y, x.

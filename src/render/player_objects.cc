@@ -60,41 +60,30 @@ bool Player::CreateBrush(const Params& p) {
   return AddObject(brush);
 }
 
-// Pattern brush from an older bitmap: its header, 18 reserved bytes, then
-// the pixels. A pattern that cannot be decoded paints grey.
-bool Player::CreatePatternBrush(const Params& p) {
+// A pattern brush of `dib`; one that cannot be decoded paints grey.
+bool Player::AddPatternBrush(const DibResult& dib) {
+  if (!Accept(dib)) return false;
   Brush brush;
   brush.color = 0x808080;
-  std::span<const std::uint8_t> bytes = p.Bytes(0, p.size());
-  if (bytes.size() >= 32) {
-    std::vector<std::uint8_t> bitmap(bytes.begin(), bytes.begin() + 10);
-    bitmap.insert(bitmap.end(), bytes.begin() + 32, bytes.end());
-    DibResult dib = DecodeBitmap16(bitmap, dc_.text_color, dc_.bk_color);
-    if (dib.malformed) return Fail(dib.why);
-    if (dib.surface) brush.style = kBrushPattern, brush.pattern = dib.surface;
-  }
+  if (dib.surface) brush.style = kBrushPattern, brush.pattern = dib.surface;
   return AddObject(brush);
+}
+
+// Pattern brush from an older bitmap: its header, 18 reserved bytes, then
+// the pixels.
+bool Player::CreatePatternBrush(const Params& p) {
+  std::span<const std::uint8_t> bytes = p.Bytes(0, p.size());
+  if (bytes.size() < 32) return AddPatternBrush({});
+  std::vector<std::uint8_t> bitmap(bytes.begin(), bytes.begin() + 10);
+  bitmap.insert(bitmap.end(), bytes.begin() + 32, bytes.end());
+  return AddPatternBrush(DecodeBitmap16(bitmap, dc_.text_color, dc_.bk_color));
 }
 
 // Pattern brush from a device-independent bitmap: style, colour usage,
 // the bitmap.
 bool Player::DibCreatePatternBrush(const Params& p) {
-  Brush brush;
-  brush.color = 0x808080;
-  const bool indices = p.U16(1) == kPaletteIndices;
-  static const std::vector<ColorRef> kNoPalette;
-  DibResult dib = DecodeDib(p.Bytes(4, p.size() - 4), indices,
-                            dc_.palette ? dc_.palette->colors : kNoPalette);
-  if (dib.malformed) return Fail(dib.why);
-  if (dib.surface) {
-    if (!Spend(cairo_image_surface_get_width(dib.surface.get()) *
-               cairo_image_surface_get_height(dib.surface.get()))) {
-      return false;
-    }
-    brush.style = kBrushPattern;
-    brush.pattern = dib.surface;
-  }
-  return AddObject(brush);
+  return AddPatternBrush(DecodeDib(
+      p.Bytes(4, p.size() - 4), p.U16(1) == kPaletteIndices, PaletteColors()));
 }
 
 // Font: height, width, escapement, orientation, weight, then bytes for

@@ -58,6 +58,10 @@ bool Player::SaveDc(const Params&) {
   if (saved_.size() >= static_cast<std::size_t>(kMaxSaveDepth)) {
     return Fail("SaveDC nesting exceeds " + std::to_string(kMaxSaveDepth));
   }
+  // A copy costs as much work as the clip it carries.
+  if (!Spend(static_cast<std::int64_t>(dc_.clip.rects().size()))) {
+    return false;
+  }
   saved_.push_back(dc_);
   return true;
 }
@@ -72,8 +76,7 @@ bool Player::RestoreDc(const Params& p) {
   if (level == 0 || target < 1 || target > depth) return true;
   dc_ = std::move(saved_[static_cast<std::size_t>(target - 1)]);
   saved_.resize(static_cast<std::size_t>(target - 1));
-  clip_dirty_ = true;
-  return true;
+  return ClipChanged();
 }
 
 bool Player::SetTextColor(const Params& p) {
@@ -131,26 +134,34 @@ bool Player::MoveTo(const Params& p) {
   return true;
 }
 
+// A changed clip is recomputed and applied to the context before the next
+// drawing, at a cost in proportion to its rectangles: each counts as this
+// much work (measured: a rectangle costs about as much as 16 points).
+constexpr std::int64_t kClipRectWork = 16;
+
+bool Player::ClipChanged() {
+  clip_dirty_ = true;
+  return Spend(kClipRectWork *
+               static_cast<std::int64_t>(dc_.clip.rects().size()));
+}
+
 // Clip rectangles: bottom, right, top, left.
 bool Player::IntersectClipRect(const Params& p) {
   dc_.clip.Intersect(DevRect(p.I16(3), p.I16(2), p.I16(1), p.I16(0)));
-  clip_dirty_ = true;
-  return true;
+  return ClipChanged();
 }
 
 bool Player::ExcludeClipRect(const Params& p) {
   const DeviceRect everything{-frame_.width, -frame_.height, 2 * frame_.width,
                               2 * frame_.height};
   dc_.clip.Exclude(DevRect(p.I16(3), p.I16(2), p.I16(1), p.I16(0)), everything);
-  clip_dirty_ = true;
-  return true;
+  return ClipChanged();
 }
 
 bool Player::OffsetClipRgn(const Params& p) {
   dc_.clip.Offset(p.I16(1) * dc_.mapping.ScaleX(),
                   p.I16(0) * dc_.mapping.ScaleY());
-  clip_dirty_ = true;
-  return true;
+  return ClipChanged();
 }
 
 // SelectClipRgn: the clip becomes the region in the slot; a slot without a
@@ -168,8 +179,7 @@ bool Player::SelectClipRegion(const Params& p) {
     }
     dc_.clip.Set(rects);
   }
-  clip_dirty_ = true;
-  return true;
+  return ClipChanged();
 }
 
 }  // namespace vellaro::render

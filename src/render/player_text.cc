@@ -15,12 +15,8 @@ namespace {
 
 constexpr int kEtoOpaque = 0x2;
 constexpr int kEtoClipped = 0x4;
-
-// The size and stretch of a font on the device.
-struct FontSize {
-  double em = 0;       // device units
-  double stretch = 1;  // horizontal scale for a font of given width
-};
+// Glyphs above this em (device pixels) are drawn as outlines on a raster.
+constexpr double kLargeGlyphEm = 160;
 
 }  // namespace
 
@@ -73,13 +69,9 @@ bool Player::ExtTextOut(const Params& p) {
   return true;
 }
 
-void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
-                      const std::vector<double>* dx) {
-  if (bytes.empty()) return;
-  const Font& font = dc_.font;
-  const ResolvedFace face = ResolveFace(font.face, font.weight, font.italic);
-  const FaceMetrics& m = face.metrics;
-  const double sx = dc_.mapping.ScaleX(), sy = std::fabs(dc_.mapping.ScaleY());
+FontSize Player::SizeOf(const Font& font, const FaceMetrics& m) const {
+  const double sx = std::fabs(dc_.mapping.ScaleX());
+  const double sy = std::fabs(dc_.mapping.ScaleY());
   // Height < 0: the em; > 0: the cell (ascent + descent); 0: 12 points.
   FontSize size;
   size.em = font.height < 0   ? -font.height * sy
@@ -87,14 +79,50 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
                               : 16 * frame_.pixel;
   // Glyphs are bounded so that a lying font cannot ask for huge masks.
   size.em = std::min(size.em, 2 * std::max(frame_.width, frame_.height));
-  if (!(size.em > 0.01)) return;
-  if (font.width != 0) {
+  if (font.width != 0 && size.em > 0) {
     size.stretch = std::clamp(
         std::fabs(font.width * sx) / (size.em * m.avg_width), 0.01, 100.0);
   }
+  return size;
+}
+
+std::vector<double> Player::Advances(cairo_scaled_font_t* font,
+                                     const cairo_glyph_t* glyphs, int n,
+                                     std::span<const std::uint8_t> bytes,
+                                     const std::vector<double>* dx) const {
+  // The record's advances, or the font's plus the character extra and the
+  // justification's share for each break character.
+  const double sx = std::fabs(dc_.mapping.ScaleX());
+  std::vector<double> advance(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    if (dx != nullptr) {
+      advance[u] = (*dx)[u] * sx;
+      continue;
+    }
+    cairo_text_extents_t e;
+    cairo_scaled_font_glyph_extents(font, &glyphs[i], 1, &e);
+    advance[u] = e.x_advance + dc_.char_extra * sx;
+    if (bytes[u] == ' ' && dc_.break_count > 0) {
+      advance[u] += dc_.break_extra * sx / dc_.break_count;
+    }
+  }
+  return advance;
+}
+
+void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
+                      const std::vector<double>* dx) {
+  if (bytes.empty()) return;
+  const Font& font = dc_.font;
+  const ResolvedFace face = ResolveFace(font.face, font.weight, font.italic);
+  const FaceMetrics& m = face.metrics;
+  const FontSize size = SizeOf(font, m);
+  if (!(size.em > 0.01)) return;
   const bool update_cp = (dc_.text_align & kAlignUpdateCp) != 0;
   const DevicePoint ref = update_cp ? Dev(dc_.cur_x, dc_.cur_y) : Dev(x, y);
 
+  // The text is laid out along the x axis of a frame at the reference
+  // point, turned by the escapement.
   cairo_save(cr_);
   cairo_translate(cr_, ref.x, ref.y);
   cairo_rotate(cr_, -font.escapement / 10.0 * std::numbers::pi / 180);
@@ -102,7 +130,6 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
   cairo_matrix_t fm;
   cairo_matrix_init_scale(&fm, size.em * size.stretch, size.em);
   cairo_set_font_matrix(cr_, &fm);
-
   const std::string utf8 = DecodeText(bytes, font.charset);
   cairo_glyph_t* glyphs = nullptr;
   int n = 0;
@@ -111,22 +138,7 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
                                    static_cast<int>(utf8.size()), &glyphs, &n,
                                    nullptr, nullptr, nullptr);
   n = std::min<int>(n, static_cast<int>(bytes.size()));
-  // Advances: the record's, or the font's plus extra and justification.
-  std::vector<double> advance(static_cast<std::size_t>(n));
-  const double asx = std::fabs(sx);
-  for (int i = 0; i < n; ++i) {
-    const auto u = static_cast<std::size_t>(i);
-    if (dx != nullptr) {
-      advance[u] = (*dx)[u] * asx;
-      continue;
-    }
-    cairo_text_extents_t e;
-    cairo_scaled_font_glyph_extents(sf, &glyphs[i], 1, &e);
-    advance[u] = e.x_advance + dc_.char_extra * asx;
-    if (bytes[u] == ' ' && dc_.break_count > 0) {
-      advance[u] += dc_.break_extra * asx / dc_.break_count;
-    }
-  }
+  const std::vector<double> advance = Advances(sf, glyphs, n, bytes, dx);
   double width = 0;
   for (double a : advance) width += a;
   const int h_align = dc_.text_align & kAlignCenter;
@@ -150,23 +162,34 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
     pen_x += advance[static_cast<std::size_t>(i)];
   }
   SetColor(dc_.text_color);
-  cairo_show_glyphs(cr_, glyphs, n);
+  if (frame_.raster && size.em > kLargeGlyphEm) {
+    // Large glyphs are filled as outlines: cairo would otherwise keep an
+    // em-square mask of each in its glyph cache.
+    cairo_glyph_path(cr_, glyphs, n);
+    cairo_fill(cr_);
+  } else {
+    cairo_show_glyphs(cr_, glyphs, n);
+  }
   cairo_glyph_free(glyphs);
-  const double thick = std::max(m.underline_thickness * size.em, frame_.pixel);
-  if (font.underline) {
-    cairo_rectangle(cr_, x0, base + m.underline_position * size.em, width,
-                    thick);
-  }
-  if (font.strikeout) {
-    cairo_rectangle(cr_, x0, base - m.strikeout_position * size.em, width,
-                    thick);
-  }
-  cairo_fill(cr_);
+  DrawLines(font, m, size.em, x0, base, width);
   cairo_restore(cr_);
-  if (update_cp && h_align != kAlignCenter && sx != 0) {
-    const double moved = width / sx;
+  if (update_cp && h_align != kAlignCenter && dc_.mapping.ScaleX() != 0) {
+    const double moved = width / dc_.mapping.ScaleX();
     dc_.cur_x += h_align == kAlignRight ? -moved : moved;
   }
+}
+
+// Underline and strike-out, in the text colour already set.
+void Player::DrawLines(const Font& font, const FaceMetrics& m, double em,
+                       double x0, double base, double width) {
+  const double thick = std::max(m.underline_thickness * em, frame_.pixel);
+  if (font.underline) {
+    cairo_rectangle(cr_, x0, base + m.underline_position * em, width, thick);
+  }
+  if (font.strikeout) {
+    cairo_rectangle(cr_, x0, base - m.strikeout_position * em, width, thick);
+  }
+  cairo_fill(cr_);
 }
 
 }  // namespace vellaro::render

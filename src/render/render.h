@@ -29,7 +29,9 @@ namespace vellaro::render {
 // Limits of a single page.
 //
 // kMaxObjects: slots of the object table (pens, brushes, fonts, palettes,
-//   regions); a larger count in the file is cut to this.
+//   regions). The header's count sizes the table; a page that creates more
+//   objects than it says gets more slots up to this, and a create past it
+//   ends the page.
 // kMaxSaveDepth: SaveDC nesting; a deeper SaveDC ends the page.
 // kMaxBitmapPixels: pixels of one bitmap (width x height), checked before
 //   anything is allocated; 4 bytes of memory each once decoded.
@@ -37,7 +39,10 @@ namespace vellaro::render {
 // kMaxClipRects: rectangles of the clipping region; a clip that would need
 //   more is simplified to its bounding box.
 // kMaxDrawingWork: the drawing work of a page, counted as records, points,
-//   characters, bitmap pixels and dash segments; a page that exceeds it ends.
+//   characters and bitmap pixels at one unit each, periods of a dash
+//   pattern at four and clip rectangles at sixteen each time the clip
+//   changes. A page that exceeds it ends; it also bounds the decoded
+//   bitmaps a page may hold at once.
 // kMaxRasterPixels: width x height of a raster RenderRaster may draw.
 inline constexpr int kMaxObjects = 4096;
 inline constexpr int kMaxSaveDepth = 256;
@@ -81,9 +86,10 @@ struct PageGeometry {
 };
 
 // ReadPageGeometry: parses and checks the placeable header and the metafile
-// header of `wmf` (key, checksum, a frame of positive size, units per inch,
-// header size and version, a file size the bytes can hold) and fills `out`.
-// kNotAMetafile when any of them is wrong.
+// header of `wmf` (key, a frame of positive size, units per inch, metafile
+// type, header size and version) and fills `out`. kNotAMetafile when any of
+// them is wrong. The placeable header's checksum is not enforced: writers
+// get it wrong and nothing depends on it.
 [[nodiscard]] RenderStatus ReadPageGeometry(std::span<const std::uint8_t> wmf,
                                             PageGeometry* out);
 
@@ -95,7 +101,9 @@ struct Raster {
 
 // RenderRaster: draws the page of `wmf` scaled to `width` x `height` pixels
 // onto white. On kMalformed `out` holds what was drawn before the faulty
-// record; on kNotAMetafile and kInvalidArgument it is left empty.
+// record; on kNotAMetafile and kInvalidArgument it is left empty. Passing
+// the same Raster for page after page reuses its memory; the drawing
+// buffer (4 bytes a pixel) is kept per thread between calls up to 64 MiB.
 [[nodiscard]] RenderStatus RenderRaster(std::span<const std::uint8_t> wmf,
                                         int width, int height, Raster* out);
 
@@ -107,7 +115,8 @@ using ByteSink = std::function<bool(std::string_view)>;
 // the metafile's frame. Text stays text (fonts embedded as subsets), lines
 // and fills stay vectors, bitmaps are images. Bytes reach the sink as pages
 // are finished; Finish writes the rest. A document with no page is empty
-// and Finish writes nothing.
+// and Finish writes nothing. A document destroyed before Finish writes
+// nothing more: its output is incomplete.
 class PdfDocument {
  public:
   explicit PdfDocument(ByteSink sink);

@@ -5,6 +5,8 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "render/player.h"
 #include "render/render.h"
@@ -48,6 +50,9 @@ RenderStatus PlayOn(cairo_surface_t* surface, std::span<const std::uint8_t> wmf,
   return status;
 }
 
+// Copies the surface's 0x00RRGGBB pixels to packed RGB, four pixels (twelve
+// bytes) a step where it can: the conversion is a large share of a page's
+// time, so it avoids byte-at-a-time stores.
 void CopyToRgb(cairo_surface_t* surface, Raster* out) {
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
@@ -55,11 +60,23 @@ void CopyToRgb(cairo_surface_t* surface, Raster* out) {
   std::uint8_t* rgb = out->rgb.data();
   for (int y = 0; y < out->height; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-    for (int x = 0; x < out->width; ++x) {
-      const std::uint32_t px = row[x];
-      *rgb++ = static_cast<std::uint8_t>(px >> 16);
-      *rgb++ = static_cast<std::uint8_t>(px >> 8);
-      *rgb++ = static_cast<std::uint8_t>(px);
+    int x = 0;
+    for (; x + 4 <= out->width; x += 4, rgb += 12) {
+      std::uint32_t p[4];
+      for (int i = 0; i < 4; ++i) {
+        // 0x00RRGGBB to the bytes R, G, B in memory order.
+        const std::uint32_t v = row[x + i];
+        p[i] = (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+      }
+      const std::uint32_t words[3] = {p[0] | p[1] << 24, p[1] >> 8 | p[2] << 16,
+                                      p[2] >> 16 | p[3] << 8};
+      std::memcpy(rgb, words, sizeof words);
+    }
+    for (; x < out->width; ++x) {
+      const std::uint32_t v = row[x];
+      *rgb++ = static_cast<std::uint8_t>(v >> 16);
+      *rgb++ = static_cast<std::uint8_t>(v >> 8);
+      *rgb++ = static_cast<std::uint8_t>(v);
     }
   }
 }
@@ -78,6 +95,16 @@ RenderStatus SurfaceStatus(cairo_surface_t* surface) {
 // still drew, so a surface failure takes precedence over it.
 RenderStatus Worse(RenderStatus drawn, RenderStatus surface) {
   return surface.ok() ? drawn : surface;
+}
+
+// The pixels of the raster being drawn, kept per thread from one raster to
+// the next so that a run of pages does not fault in and clear fresh memory
+// for each; a buffer larger than kKeptPixels is released after its page.
+constexpr std::size_t kKeptPixels = 16 * 1024 * 1024;
+
+std::vector<std::uint32_t>& ScratchPixels() {
+  thread_local std::vector<std::uint32_t> pixels;
+  return pixels;
 }
 
 }  // namespace
@@ -102,35 +129,44 @@ RenderStatus ReadPageGeometry(std::span<const std::uint8_t> wmf,
 
 RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
                           int height, Raster* out) {
-  *out = Raster();
+  // The pixel buffer is kept for reuse: a caller drawing page after page
+  // into one Raster allocates (and clears) it once.
+  out->width = out->height = 0;
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
       std::int64_t{width} * height > kMaxRasterPixels) {
+    out->rgb.clear();
     return RenderStatus::Error(RenderCode::kInvalidArgument,
                                "raster size " + std::to_string(width) + " x " +
                                    std::to_string(height) + " out of range");
   }
   MetafileHeader header;
-  if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) return s;
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) {
+    out->rgb.clear();
+    return s;
+  }
+  std::vector<std::uint32_t>& pixels = ScratchPixels();
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  try {
+    // White: every byte 0xFF (the unused fourth byte included).
+    pixels.assign(count, 0xFFFFFFFF);
+    out->rgb.resize(count * 3);
+  } catch (const std::bad_alloc&) {
+    std::vector<std::uint32_t>().swap(pixels);
+    out->rgb = {};
     return RenderStatus::Error(RenderCode::kOutputFailed,
                                "no memory for the raster");
   }
-  std::memset(
-      cairo_image_surface_get_data(surface), 0xFF,
-      static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *
-          static_cast<std::size_t>(height));
-  cairo_surface_mark_dirty(surface);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24,
+      width, height, width * 4);
   const DeviceFrame frame{static_cast<double>(width),
                           static_cast<double>(height), true, 1.0};
   RenderStatus status = PlayOn(surface, wmf, header, frame);
   out->width = width;
   out->height = height;
-  out->rgb.resize(static_cast<std::size_t>(width) * height * 3);
   CopyToRgb(surface, out);
   cairo_surface_destroy(surface);
+  if (pixels.size() > kKeptPixels) std::vector<std::uint32_t>().swap(pixels);
   return status;
 }
 
@@ -143,7 +179,11 @@ struct PdfDocument::Impl {
 PdfDocument::PdfDocument(ByteSink sink) : impl_(new Impl{std::move(sink)}) {}
 
 PdfDocument::~PdfDocument() {
-  if (impl_->surface != nullptr) cairo_surface_destroy(impl_->surface);
+  if (impl_->surface == nullptr) return;
+  // An unfinished document is abandoned: cairo would finish it on the way
+  // out, through a sink whose owner may be gone by now.
+  impl_->sink = [](std::string_view) { return false; };
+  cairo_surface_destroy(impl_->surface);
 }
 
 RenderStatus PdfDocument::AddPage(std::span<const std::uint8_t> wmf) {

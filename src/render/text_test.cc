@@ -165,18 +165,34 @@ TEST(TextTest, FontAttributes) {
   }));
   EXPECT_GT(turned.bottom - turned.top, 2 * (turned.right - turned.left));
 
-  // Underline (byte 11 of the font record) draws below the baseline.
-  const InkBox underlined = FindInk(DrawText([](B& b) {
-    std::vector<std::uint8_t> p;
-    for (int w : {-40, 0, 0, 0, 400}) B::Put16(&p, w);
-    for (int v : {0, 1, 0, 0, 0, 0, 0, 0})
-      p.push_back(static_cast<std::uint8_t>(v));
-    for (char ch : std::string("Arial"))
-      p.push_back(static_cast<std::uint8_t>(ch));
-    p.push_back(0);
-    b.Raw(kCreateFontIndirect, p).Select(1).Text(10, 10, "HH");
-  }));
-  EXPECT_GT(underlined.bottom, normal.bottom + 1);
+  // Italic, underline and strike-out: bytes 10, 11 and 12 of the record.
+  auto styled = [](int italic, int underline, int strikeout,
+                   std::string_view text) {
+    return FindInk(DrawText([=](B& b) {
+      std::vector<std::uint8_t> p;
+      for (int w : {-40, 0, 0, 0, 400}) B::Put16(&p, w);
+      for (int v : {italic, underline, strikeout, 0, 0, 0, 0, 0}) {
+        p.push_back(static_cast<std::uint8_t>(v));
+      }
+      for (char ch : std::string("Arial")) {
+        p.push_back(static_cast<std::uint8_t>(ch));
+      }
+      p.push_back(0);
+      b.Raw(kCreateFontIndirect, p).Select(1).Rec(kSetTextAlign, {24});
+      b.Text(10, 60, text);
+    }));
+  };
+  // Spaces have no ink of their own: what is drawn is the line.
+  const InkBox underline = styled(0, 1, 0, "    ");
+  ASSERT_FALSE(underline.empty());
+  EXPECT_GT(underline.top, 60);
+  EXPECT_LT(underline.bottom, 60 + 8);
+  const InkBox strikeout = styled(0, 0, 1, "    ");
+  ASSERT_FALSE(strikeout.empty());
+  EXPECT_NEAR(strikeout.top, 60 - 0.26 * 40, 3);
+  // An italic upright stroke leans right: its top is right of its foot.
+  const InkBox upright = styled(0, 0, 0, "l"), italic = styled(1, 0, 0, "l");
+  EXPECT_GT(italic.right - italic.left, upright.right - upright.left + 5);
 
   // A face that is not installed still draws.
   EXPECT_FALSE(FindInk(DrawText([](B& b) { b.Text(10, 10, "HH"); }, -40,
