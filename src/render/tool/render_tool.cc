@@ -285,9 +285,14 @@ class OutputFile {
     return false;
   }
 
-  // After a failed write: closes the file, says why and deletes it.
-  int Failed(std::ostream& err) {
-    (void)Commit(err);
+  // After a failed output: closes the file, says why (the failed write,
+  // or `what` when every write went through) and deletes it.
+  int Failed(std::ostream& err, std::string_view what) {
+    const int code = writer_->Close();
+    writer_.reset();
+    Say(err, path_,
+        "cannot write: " + (code != kOk ? Reason(code) : std::string(what)));
+    (void)env_.DeleteFile(path_);
     return kToolFailed;
   }
 
@@ -357,7 +362,7 @@ int RunPng(Env& env, const ToolOptions& options, std::ostream& err) {
   if (status == PngStatus::kOk) {
     return out.Commit(err) ? kToolOk : kToolFailed;
   }
-  if (status == PngStatus::kSinkFailed) return out.Failed(err);
+  if (status == PngStatus::kSinkFailed) return out.Failed(err, "stopped");
   Say(err, options.output, "cannot encode the page as PNG");
   return kToolFailed;
 }
@@ -371,7 +376,7 @@ int RunSvg(Env& env, const ToolOptions& options, std::ostream& err) {
   if (!out.Open(err)) return kToolFailed;
   const RenderStatus status = RenderSvg(bytes, out.Sink());
   if (status.code == RenderCode::kOutputFailed) {
-    return out.Failed(err);
+    return out.Failed(err, status.diagnostic);
   }
   if (!PageDrawn(status, path, err)) return kToolFailed;
   return out.Commit(err) ? kToolOk : kToolFailed;
@@ -392,17 +397,12 @@ int RunPdf(Env& env, const ToolOptions& options, std::ostream& err) {
     if (!ReadPage(env, path, &bytes, &page, err)) return kToolFailed;
     const RenderStatus status = document.AddPage(bytes);
     if (status.code == RenderCode::kOutputFailed) {
-      return out.Failed(err);
+      return out.Failed(err, status.diagnostic);
     }
     if (!PageDrawn(status, path, err)) return kToolFailed;
   }
   const RenderStatus finished = document.Finish();
-  if (!finished.ok()) {
-    if (finished.code != RenderCode::kOutputFailed) {
-      Say(err, options.output, "cannot finish: " + finished.diagnostic);
-    }
-    return out.Failed(err);
-  }
+  if (!finished.ok()) return out.Failed(err, finished.diagnostic);
   return out.Commit(err) ? kToolOk : kToolFailed;
 }
 

@@ -198,5 +198,30 @@ TEST_F(RenderToolTest, ReadAndWriteFailures) {
   }
 }
 
+// A page far larger than a surface can take (400 x 6176 inches) is either
+// written or refused with a message naming OUT, never left half written
+// without a word.
+TEST_F(RenderToolTest, AnOutputTheSurfaceRefusesIsNamedAndRemoved) {
+  MetafileWriter giant(2000, 30880, 5);
+  giant.Select(giant.AddBrush(BrushStyle::kSolid, 0x000000));
+  giant.Rectangle(100, 100, 1900, 30000);
+  env_.PutFile("/w/giant.wmf", giant.Finish());
+  for (std::string_view out : {"/w/g.svg", "/w/g.pdf"}) {
+    SCOPED_TRACE(out);
+    const int status = Run({"-o", out, "/w/giant.wmf"});
+    if (status == kToolOk) {
+      EXPECT_TRUE(env_.FileExists(out));
+      continue;
+    }
+    EXPECT_EQ(status, kToolFailed);
+    EXPECT_EQ(
+        err_.str().rfind(
+            "vellaro-render: " + std::string(out) + ": cannot write: ", 0),
+        0u)
+        << err_.str();
+    EXPECT_FALSE(env_.FileExists(out));
+  }
+}
+
 }  // namespace
 }  // namespace vellaro::render
