@@ -107,6 +107,34 @@ TEST(BitmapTest, EveryDepthAndRowOrder) {
   }
 }
 
+TEST(BitmapTest, RunLengthCodedPictures) {
+  // The picture coded as runs, bottom row first: blue, white; red, green.
+  const struct {
+    int bits;
+    std::vector<std::uint8_t> code;
+  } cases[] = {
+      {8, {1, 2, 1, 3, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1}},
+      {4, {2, 0x23, 0, 0, 2, 0x01, 0, 0, 0, 1}},
+      // Absolute mode (three pixels, cut to the row), end of row, a delta
+      // over the red pixel (left as index 0: red), then green.
+      {8, {0, 3, 2, 3, 3, 0, 0, 0, 0, 2, 1, 0, 1, 1, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    Bytes dib = Dib(c.bits, false);
+    dib.resize(40 + 4 * 4);  // header and colour table, no pixels
+    dib[16] = c.bits == 8 ? 1 : 2;
+    dib.insert(dib.end(), c.code.begin(), c.code.end());
+    B b(0, 0, 100, 100, 100);
+    StretchDib(b, dib);
+    const Raster r = Draw(b.Finish());
+    EXPECT_EQ(At(r, 25, 75), kBlue);
+    EXPECT_EQ(At(r, 75, 75), kWhite);
+    EXPECT_EQ(At(r, 25, 25), kRed);
+    EXPECT_EQ(At(r, 75, 25), kGreen);
+  }
+}
+
 TEST(BitmapTest, EveryRecordThatDrawsOne) {
   const Bytes dib = Dib(24, false);
   struct Case {

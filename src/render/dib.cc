@@ -8,6 +8,8 @@ namespace vellaro::render {
 namespace {
 
 constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitfields = 3;
 
 std::uint32_t Get16(std::span<const std::uint8_t> b, std::size_t at) {
@@ -113,6 +115,46 @@ std::string CheckSize(Layout* l) {
   return "";
 }
 
+// Expands run-length coded pixels (8 or 4 bits) to one byte a pixel, rows
+// bottom-up as they are coded; pixels the code skips stay index 0. Every
+// run is cut to the row and every read checked against the bytes.
+std::vector<std::uint8_t> ExpandRle(std::span<const std::uint8_t> in, int width,
+                                    int height, bool four_bit) {
+  const auto w = static_cast<std::size_t>(width);
+  std::vector<std::uint8_t> out(w * static_cast<std::size_t>(height), 0);
+  std::size_t x = 0, y = 0, i = 0;
+  auto put = [&](std::uint8_t index) {
+    if (x < w && y < static_cast<std::size_t>(height)) out[y * w + x] = index;
+    ++x;
+  };
+  while (i + 1 < in.size() && y < static_cast<std::size_t>(height)) {
+    const std::uint8_t count = in[i], value = in[i + 1];
+    i += 2;
+    if (count > 0) {  // a run of one value (or two alternating nibbles)
+      for (int k = 0; k < count && x < w; ++k) {
+        put(four_bit ? (k % 2 ? value & 0x0F : value >> 4) : value);
+      }
+    } else if (value == 0) {  // end of row
+      x = 0, ++y;
+    } else if (value == 1) {  // end of bitmap
+      break;
+    } else if (value == 2) {  // move right and up
+      if (i + 1 >= in.size()) break;
+      x += in[i], y += in[i + 1];
+      i += 2;
+    } else {  // `value` pixels as they are, padded to a 16-bit word
+      const std::size_t bytes = four_bit ? (value + 1u) / 2 : value;
+      if (in.size() - i < bytes) break;
+      for (int k = 0; k < value; ++k) {
+        const std::uint8_t b = in[i + (four_bit ? k / 2 : k)];
+        put(four_bit ? (k % 2 ? b & 0x0F : b >> 4) : b);
+      }
+      i += (bytes + 1) / 2 * 2;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 DibResult DecodeDib(std::span<const std::uint8_t> dib, bool palette_indices,
@@ -147,7 +189,9 @@ DibResult DecodeDib(std::span<const std::uint8_t> dib, bool palette_indices,
   l.height = static_cast<int>(height < 0 ? -height : height);
   const bool bitfields =
       compression == kBiBitfields && (l.bits == 16 || l.bits == 32);
-  if (compression != kBiRgb && !bitfields) {
+  const bool rle = (compression == kBiRle8 && l.bits == 8) ||
+                   (compression == kBiRle4 && l.bits == 4);
+  if (compression != kBiRgb && !bitfields && !rle) {
     return Skipped("compressed bitmaps are not drawn");
   }
   if (l.bits != 1 && l.bits != 4 && l.bits != 8 && l.bits != 16 &&
@@ -185,7 +229,14 @@ DibResult DecodeDib(std::span<const std::uint8_t> dib, bool palette_indices,
       }
     }
   }
-  return Fill(dib.subspan(std::min(at, dib.size())), l, colors);
+  std::span<const std::uint8_t> pixels = dib.subspan(std::min(at, dib.size()));
+  if (!rle) return Fill(pixels, l, colors);
+  const std::vector<std::uint8_t> expanded =
+      ExpandRle(pixels, l.width, l.height, l.bits == 4);
+  l.bits = 8;
+  l.stride = static_cast<std::size_t>(l.width);
+  l.top_down = false;
+  return Fill(expanded, l, colors);
 }
 
 DibResult DecodeBitmap16(std::span<const std::uint8_t> bitmap,

@@ -32,11 +32,12 @@ struct DibResult {
 
 // DecodeDib: a bitmap info header (the 40-byte one or the 12-byte core
 // one), its colour table and the pixels, 1, 4, 8, 16, 24 or 32 bits a pixel,
-// bottom-up or top-down, uncompressed (or 16 and 32 bits with bit fields).
+// bottom-up or top-down, uncompressed (or 16 and 32 bits with bit fields,
+// or 8 and 4 bits run-length coded).
 // With `palette_indices` the colour table holds 16-bit indices into
 // `palette`. The picture is an RGB24 surface, rows top-down. Malformed: a
 // size over kMaxBitmapPixels, a header or pixels the bytes do not hold.
-// Skipped: compressed pixels, unusual depths.
+// Skipped: other compressions (JPEG, PNG), unusual depths.
 DibResult DecodeDib(std::span<const std::uint8_t> dib, bool palette_indices,
                     const std::vector<ColorRef>& palette);
 

@@ -251,16 +251,19 @@ TEST(ReaderTest, DrawingWorkIsBounded) {
   }
 }
 
-TEST(ReaderTest, RecordsEndAtTheStatedSizeOrTheBytes) {
-  // A file with bytes after its stated size: the records stop at the size,
-  // so the rectangle after the end record is not read.
+TEST(ReaderTest, RecordsEndAtTheEndRecordWhateverTheHeaderSays) {
+  // Bytes after the end record are not read; a file size in the header
+  // smaller than the records does not cut them.
   B b = RedSquareFirst();
-  Bytes wmf = b.Finish();
-  Bytes extra = B(0, 0, 1, 1, 1).Rect(0, 0, 100, 100).Finish();
+  Bytes wmf = b.Rect(50, 50, 60, 60).Finish();
+  Bytes extra = B(0, 0, 1, 1, 1).Rect(0, 80, 100, 100).Finish();
   wmf.insert(wmf.end(), extra.begin() + 40, extra.end());
+  wmf[22 + 6] = 20;  // the header's size in words: less than the records
+  wmf[22 + 7] = wmf[22 + 8] = wmf[22 + 9] = 0;
   Raster r;
   ASSERT_TRUE(RenderRaster(wmf, 100, 100, &r).ok());
-  EXPECT_EQ(At(r, 50, 50), kWhite);
+  EXPECT_EQ(At(r, 55, 55), kRed);
+  EXPECT_EQ(At(r, 50, 90), kWhite);
 }
 
 }  // namespace

@@ -159,11 +159,10 @@ RenderStatus ParseHeaders(std::span<const std::uint8_t> wmf,
       (version != 0x0100 && version != 0x0300)) {
     return NotAMetafile("the metafile header is not valid");
   }
-  // The stated size counts 16-bit words from the metafile header on; the
-  // records end there or where the bytes do, whichever comes first.
-  const std::uint64_t stated = 2ull * Get32(wmf, h + 6);
-  out->end =
-      static_cast<std::size_t>(std::min<std::uint64_t>(wmf.size(), h + stated));
+  // The records run to the end record. The header's file size is not
+  // trusted to find it: writers understate it, and every record is checked
+  // against the bytes there are.
+  out->end = wmf.size();
   out->objects = std::min<int>(Get16(wmf, h + 10), kMaxObjects);
   out->records_at = h + 2 * kHeaderWords;
   return RenderStatus::Ok();

@@ -18,7 +18,7 @@ struct MetafileHeader {
   PageGeometry geometry;
   int objects = 0;             // slots of the object table, cut to kMaxObjects
   std::size_t records_at = 0;  // offset of the first record
-  std::size_t end = 0;  // end of the records: the stated size or the bytes
+  std::size_t end = 0;         // end of the bytes the records may use
 };
 
 // ParseHeaders: checks the placeable header (key, frame of positive size,
