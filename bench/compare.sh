@@ -11,6 +11,8 @@
 #   small run   median wall time of 50 runs on one 20 KB page (mode 4)
 #   memory      peak resident memory of the whole run at 8 x 8 MiB and
 #               8 x 64 MiB pages
+#   renderer    vellaro-render against LibreOffice and wmf2gd, from
+#               bench/render_compare.sh (see there for its figures and targets)
 #
 # Targets: base64 at least 2x, hex at least 10x, whole run at least 50x,
 # peak memory under 16 MiB and the same at both page sizes, small run under
@@ -192,5 +194,8 @@ done
 ms="$(awk -v s="$(median "${runs[@]}")" 'BEGIN {printf "%.2f", s * 1000}')"
 check small_run_median_ms "$ms" 'v < 10' \
   "ms, median of $small_runs runs, one 20 KB page; target < 10"
+
+# ---- The renderer against LibreOffice and libwmf ----
+"$root/bench/render_compare.sh" "$build" || failed=1
 
 exit "$failed"

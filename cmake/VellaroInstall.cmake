@@ -1,5 +1,6 @@
 # Installation and packaging, kept in one place:
 #   bin/vellaro, bin/vellaro-demo     the program and the host stand-in
+#   bin/vellaro-render                the metafile renderer (not on Windows)
 #   share/man/man1/<program>.1.gz     a manual page for each program
 #   lib/<multiarch>/libvellaro_*.a    the message builder and what it needs
 #   include/vellaro/                  the public headers, nothing internal
@@ -46,7 +47,7 @@ endfunction()
 
 # Every program in bin/ has its manual page docs/<program>.1; a program
 # added later is one more name here.
-set(vellaro_programs vellaro vellaro-demo)
+set(vellaro_programs vellaro vellaro-demo vellaro-render)
 foreach(program IN LISTS vellaro_programs)
   if(NOT TARGET ${program})
     continue()
@@ -158,6 +159,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
 # CPack puts the project's one-line description first, as the synopsis of
 # both packages; these are the long descriptions.
+if(TARGET vellaro-render)
+  # The renderer draws text with the metric-compatible fonts, which no
+  # library dependency brings in.
+  set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "fonts-liberation2")
+endif()
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
     "vellaro turns the pages a reporting application prints (one Windows
 metafile each) into one MIME message that a mail program opens as an

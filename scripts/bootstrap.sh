@@ -5,7 +5,10 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libsqlite3-dev
           dpkg-dev file  # dpkg-shlibdeps and file for cpack -G DEB
-          python3 "$@")
+          libcairo2-dev libfontconfig-dev libfreetype-dev pkg-config
+          fonts-liberation2 poppler-utils python3 "$@")
+# zlib for the PNG encoder; Pillow reads the rendered pages in the tests.
+packages+=(zlib1g-dev python3-pil)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||

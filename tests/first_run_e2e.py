@@ -255,6 +255,12 @@ def main():
     if LIBREOFFICE:
         missing = [p for p in ("soffice", "pdfinfo", "pdftotext", "pdftoppm")
                    if shutil.which(p) is None]
+        # soffice may be there for Draw alone (the renderer's benchmark
+        # installs only that); reading RTF needs its word processor.
+        soffice = shutil.which("soffice")
+        if soffice and not os.path.exists(os.path.join(
+                os.path.dirname(os.path.realpath(soffice)), "libswlo.so")):
+            missing.append("LibreOffice Writer")
         if missing:
             print("skipped: not installed: " + ", ".join(missing))
             sys.exit(SKIPPED)

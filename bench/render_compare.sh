@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The renderer's figures, one a line, side by side with its peers in the
+# same run (bench/compare.sh runs this after its own figures; it runs alone
+# too):
+#
+#   png_794 / png_1588    median wall time per page of vellaro-render
+#                         drawing one page of the demo's Goods report to
+#                         PNG at 794 x 1107 (an A4 page at 100% on a
+#                         screen) and at twice that, one process a page
+#   vs_libreoffice_*      LibreOffice (soffice --headless --convert-to png,
+#                         all pages in one call; its time over the pages)
+#                         against that; target at least 20x
+#   vs_wmf2gd_*           libwmf's wmf2gd (one call a page); target 5x
+#   png_size_1588_KB      the largest PNG of the 12 pages at 1588 wide;
+#                         target under 60 KB
+#   pdf_peak_rss_*        peak resident memory of vellaro-render writing
+#                         the PDF of a 12-page and of a 120-page report;
+#                         target: 120 pages within 10% of 12
+#
+# A peer that is not installed is skipped with a line that says so (Debian:
+# libreoffice-draw-nogui; libwmf-bin with fonts-urw-base35). Times are
+# medians of REPS runs of every page (default 3); LibreOffice's call is
+# made PEER_REPS times (default 3) after one untimed call that sets up its
+# profile. Exits 1 when a target is missed.
+#
+# Usage: bench/render_compare.sh [build folder]   (default build/bench,
+# configured Release and built here when it is not)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build/bench}"
+reps="${REPS:-3}"
+peer_reps="${PEER_REPS:-3}"
+
+"$root/scripts/bootstrap.sh" time >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVELLARO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target vellaro vellaro-demo vellaro-render >/dev/null
+
+render="$build/src/render/vellaro-render"
+timed=(python3 "$root/bench/run_timed.py")
+work="$(mktemp -d "${TMPDIR:-/tmp}/vellaro-render-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+median() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] \
+                                           : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
+# check NAME VALUE TEST DETAILS, as in compare.sh.
+check() {
+  local name="$1" value="$2" test="$3" details="$4" verdict=ok
+  if ! awk -v v="$value" "BEGIN {exit !($test)}"; then
+    verdict=MISSED
+    failed=1
+  fi
+  printf '%-28s %10s   %s  [%s]\n' "$name" "$value" "$details" "$verdict"
+}
+
+skipped() {
+  printf '%-28s %10s   %s\n' "$1" "skipped" "$2"
+}
+
+# The demo's report: 12 pages of 300 records, and 120 pages of 3120 (26
+# records a page).
+"$build/examples/vellaro-demo" --vellaro "$build/src/shell/vellaro" \
+  "$work/d12" >/dev/null
+"$build/examples/vellaro-demo" --vellaro "$build/src/shell/vellaro" \
+  --records 3120 "$work/d120" >/dev/null
+pages=()
+for ((i = 1; i <= 12; i++)); do pages+=("$work/d12/KQ/5$i.WMF"); done
+pages120=()
+for ((i = 1; ; i++)); do
+  [ -f "$work/d120/KQ/5$i.WMF" ] || break
+  pages120+=("$work/d120/KQ/5$i.WMF")
+done
+mkdir -p "$work/out"
+
+# ms_per_page SECONDS COUNT
+ms_per_page() {
+  awk -v s="$1" -v n="$2" 'BEGIN {printf "%.1f", s * 1000 / n}'
+}
+
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f", a / b}'
+}
+
+for width in 794 1588; do
+  height=$(((width * 11530 * 2 + 8270) / (8270 * 2)))
+  # vellaro-render: one process a page.
+  times=()
+  for ((r = 0; r < reps; r++)); do
+    for page in "${pages[@]}"; do
+      times+=("$("${timed[@]}" -- "$render" --width "$width" \
+        -o "$work/out/ours.png" "$page")")
+    done
+  done
+  ours="$(median "${times[@]}")"
+  ours_ms="$(ms_per_page "$ours" 1)"
+  check "png_${width}_ms_per_page" "$ours_ms" 'v > 0' \
+    "ms, vellaro-render at ${width} x ${height}, median of $((reps * 12))"
+  if [ "$width" -eq 1588 ]; then
+    largest=0
+    for page in "${pages[@]}"; do
+      "$render" --width 1588 -o "$work/out/size.png" "$page"
+      size="$(stat -c %s "$work/out/size.png")"
+      [ "$size" -gt "$largest" ] && largest="$size"
+    done
+    check png_size_1588_KB "$(awk -v b="$largest" 'BEGIN {printf "%.1f", b / 1000}')" \
+      'v < 60' "KB, the largest of the 12 pages at 1588 x ${height}; target < 60"
+  fi
+
+  # LibreOffice: every page in one call, its time over the pages.
+  if command -v soffice >/dev/null 2>&1; then
+    filter="png:draw_png_Export:{\"PixelWidth\":{\"type\":\"long\",\"value\":\"$width\"},\"PixelHeight\":{\"type\":\"long\",\"value\":\"$height\"}}"
+    lo=(soffice "-env:UserInstallation=file://$work/lo-profile" --headless
+        --convert-to "$filter" --outdir "$work/out/lo")
+    "${lo[@]}" "${pages[0]}" >/dev/null 2>&1  # sets up the profile
+    times=()
+    for ((r = 0; r < peer_reps; r++)); do
+      rm -rf "$work/out/lo"
+      times+=("$("${timed[@]}" --stdout "$work/out/lo.log" -- "${lo[@]}" \
+        "${pages[@]}" 2>/dev/null)")
+    done
+    [ "$(ls "$work/out/lo" | wc -l)" -eq 12 ] ||
+      { echo "LibreOffice did not convert every page" >&2; exit 1; }
+    theirs_ms="$(ms_per_page "$(median "${times[@]}")" 12)"
+    check "vs_libreoffice_${width}" "$(ratio "$theirs_ms" "$ours_ms")" \
+      'v >= 20' "x faster: $ours_ms ms against $theirs_ms ms a page (12 in one call); target >= 20"
+  else
+    skipped "vs_libreoffice_${width}" \
+      "LibreOffice not installed (libreoffice-draw-nogui)"
+  fi
+
+  # wmf2gd: one call a page.
+  if command -v wmf2gd >/dev/null 2>&1; then
+    times=()
+    for ((r = 0; r < reps; r++)); do
+      for page in "${pages[@]}"; do
+        times+=("$("${timed[@]}" --stdout "$work/out/wmf2gd.log" -- wmf2gd \
+          --maxwidth="$width" --maxheight="$height" --maxpect \
+          -o "$work/out/wmf2gd.png" "$page" 2>/dev/null)")
+      done
+    done
+    theirs_ms="$(ms_per_page "$(median "${times[@]}")" 1)"
+    check "vs_wmf2gd_${width}" "$(ratio "$theirs_ms" "$ours_ms")" 'v >= 5' \
+      "x faster: $ours_ms ms against $theirs_ms ms a page; target >= 5"
+  else
+    skipped "vs_wmf2gd_${width}" \
+      "wmf2gd not installed (libwmf-bin, fonts-urw-base35)"
+  fi
+done
+
+# Memory against the number of pages: the PDF of 12 and of 120 pages.
+declare -A peak
+for set in 12 120; do
+  if [ "$set" -eq 12 ]; then list=("${pages[@]}"); else list=("${pages120[@]}"); fi
+  /usr/bin/time -f %M -o "$work/rss" "$render" -o "$work/out/r.pdf" "${list[@]}"
+  peak[$set]="$(cat "$work/rss")"
+done
+check pdf_peak_rss_12_pages_KiB "${peak[12]}" 'v > 0' \
+  "KiB, the PDF of the 12-page report"
+check pdf_peak_rss_${#pages120[@]}_pages_KiB "${peak[120]}" \
+  "v <= ${peak[12]} * 1.10" "KiB; target: within 10% of 12 pages"
+
+exit "$failed"

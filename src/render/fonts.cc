@@ -1,0 +1,195 @@
+#include "render/fonts.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+// fontconfig keeps (and, in the version this is built with, partly loses)
+// memory while it parses its configuration once per process. That is not a
+// leak of this renderer: under AddressSanitizer every program that draws
+// text would otherwise fail its leak check.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLARO_RENDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLARO_RENDER_ASAN 1
+#endif
+#endif
+#ifdef VELLARO_RENDER_ASAN
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
+namespace vellaro::render {
+namespace {
+
+struct Substitute {
+  const char* face;  // lower case
+  const char* family;
+};
+
+constexpr Substitute kSubstitutes[] = {
+    {"arial", "Liberation Sans"},
+    {"helvetica", "Liberation Sans"},
+    {"ms sans serif", "Liberation Sans"},
+    {"ms shell dlg", "Liberation Sans"},
+    {"system", "Liberation Sans"},
+    {"times new roman", "Liberation Serif"},
+    {"times", "Liberation Serif"},
+    {"tms rmn", "Liberation Serif"},
+    {"ms serif", "Liberation Serif"},
+    {"courier new", "Liberation Mono"},
+    {"courier", "Liberation Mono"},
+};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// The average character width as Windows fonts state it: the widths of the
+// lower-case letters and the space weighted by how often English uses them
+// (per 1000). Faces made to match a Windows face's widths give that face's
+// average this way, whatever their own tables say.
+struct LetterWeight {
+  char letter;
+  int weight;
+};
+constexpr LetterWeight kLetterWeights[] = {
+    {'a', 64}, {'b', 14}, {'c', 27},  {'d', 35}, {'e', 100}, {'f', 20},
+    {'g', 14}, {'h', 42}, {'i', 63},  {'j', 3},  {'k', 6},   {'l', 35},
+    {'m', 20}, {'n', 56}, {'o', 56},  {'p', 17}, {'q', 4},   {'r', 49},
+    {'s', 56}, {'t', 71}, {'u', 31},  {'v', 10}, {'w', 18},  {'x', 3},
+    {'y', 18}, {'z', 2},  {' ', 166},
+};
+
+// The weighted average width in font units, or 0 when a letter is missing.
+double WeightedAverageWidth(FT_Face ft) {
+  double sum = 0;
+  for (const LetterWeight& lw : kLetterWeights) {
+    const FT_UInt glyph =
+        FT_Get_Char_Index(ft, static_cast<FT_ULong>(lw.letter));
+    if (glyph == 0 || FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE) != 0) return 0;
+    sum += static_cast<double>(ft->glyph->advance.x) * lw.weight;
+  }
+  return sum / 1000;
+}
+
+// Metrics from the face's OS/2 and post tables, as a Windows program would
+// see them: the cell is the Windows ascent plus descent.
+FaceMetrics ReadMetrics(FT_Face ft) {
+  FaceMetrics m;
+  if (ft == nullptr || ft->units_per_EM == 0) return m;
+  const double em = ft->units_per_EM;
+  const auto* os2 =
+      static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
+    m.ascent = os2->usWinAscent / em;
+    m.descent = os2->usWinDescent / em;
+    if (os2->xAvgCharWidth > 0) m.avg_width = os2->xAvgCharWidth / em;
+    if (const double w = WeightedAverageWidth(ft); w > 0) {
+      m.avg_width = w / em;
+    }
+    if (os2->yStrikeoutPosition > 0) {
+      m.strikeout_position = os2->yStrikeoutPosition / em;
+    }
+  } else {
+    m.ascent = ft->ascender / em;
+    m.descent = -ft->descender / em;
+  }
+  if (ft->underline_thickness > 0) {
+    m.underline_position = -ft->underline_position / em;
+    m.underline_thickness = ft->underline_thickness / em;
+  }
+  return m;
+}
+
+FaceMetrics MetricsOf(cairo_font_face_t* face) {
+  cairo_matrix_t size, identity;
+  cairo_matrix_init_scale(&size, 1000, 1000);
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_scaled_font_t* scaled =
+      cairo_scaled_font_create(face, &size, &identity, options);
+  cairo_font_options_destroy(options);
+  FaceMetrics m;
+  if (cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS) {
+    FT_Face ft = cairo_ft_scaled_font_lock_face(scaled);
+    m = ReadMetrics(ft);
+    cairo_ft_scaled_font_unlock_face(scaled);
+  }
+  cairo_scaled_font_destroy(scaled);
+  return m;
+}
+
+cairo_font_face_t* MatchFace(const std::string& family, int weight,
+                             bool italic) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY,
+                     reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+  FcPatternAddInteger(pattern, FC_SLANT,
+                      italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) {
+    return cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                                      CAIRO_FONT_WEIGHT_NORMAL);
+  }
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
+  FcPatternDestroy(match);
+  return face;
+}
+
+}  // namespace
+
+std::string SubstituteFamily(std::string_view face) {
+  const std::string lower = Lower(face);
+  if (lower.empty()) return "Liberation Sans";
+  auto it = std::find_if(std::begin(kSubstitutes), std::end(kSubstitutes),
+                         [&](const Substitute& s) { return lower == s.face; });
+  return it != std::end(kSubstitutes) ? it->family : std::string(face);
+}
+
+ResolvedFace ResolveFace(std::string_view face, int weight, bool italic) {
+  static std::mutex mutex;
+  static auto* cache =
+      new std::map<std::tuple<std::string, int, bool>, ResolvedFace>();
+  // Weights snap to the hundreds: 400 and 401 are the same face. 0 means
+  // "any weight": normal.
+  const int snapped =
+      weight <= 0 ? 400 : std::clamp((weight + 50) / 100 * 100, 100, 900);
+  auto key = std::make_tuple(Lower(face), snapped, italic);
+  std::lock_guard<std::mutex> lock(mutex);
+  // The cache is bounded: a hostile file naming thousands of faces gets
+  // the default face once the cache is full.
+  if (cache->size() >= 256 && cache->find(key) == cache->end()) {
+    key = std::make_tuple(std::string(), 400, false);
+  }
+  auto it = cache->find(key);
+  if (it != cache->end()) return it->second;
+  ResolvedFace resolved;
+  resolved.face = MatchFace(SubstituteFamily(std::get<0>(key)),
+                            std::get<1>(key), std::get<2>(key));
+  resolved.metrics = MetricsOf(resolved.face);
+  cache->emplace(std::move(key), resolved);
+  return resolved;
+}
+
+}  // namespace vellaro::render

@@ -1,0 +1,45 @@
+// Font faces for metafile text: a face name, weight and slant resolved
+// through fontconfig to a cairo font face, with the metrics text layout
+// needs. The common report faces map to metric-compatible ones, so that
+// text takes the width it had where it was written. Faces are cached for
+// the life of the process, across pages and documents.
+
+#ifndef VELLARO_RENDER_FONTS_H_
+#define VELLARO_RENDER_FONTS_H_
+
+#include <cairo.h>
+
+#include <string>
+#include <string_view>
+
+namespace vellaro::render {
+
+// FaceMetrics: the metrics of a face, in fractions of its em.
+struct FaceMetrics {
+  double ascent = 0.905;            // above the baseline, of the character cell
+  double descent = 0.212;           // below the baseline
+  double avg_width = 0.44;          // the average character width
+  double underline_position = 0.1;  // below the baseline
+  double underline_thickness = 0.07;
+  double strikeout_position = 0.26;  // above the baseline
+};
+
+struct ResolvedFace {
+  cairo_font_face_t* face = nullptr;  // owned by the cache
+  FaceMetrics metrics;
+};
+
+// SubstituteFamily: the family that draws `face`: Liberation Sans for
+// Arial and Helvetica, Liberation Serif for Times New Roman, Liberation
+// Mono for Courier New (and their older names); the face itself otherwise,
+// Liberation Sans when it is empty.
+std::string SubstituteFamily(std::string_view face);
+
+// ResolveFace: the cached face for `face` at `weight` (100..900, 400
+// normal) and `italic`. Never fails: fontconfig always finds some face.
+// Thread-safe.
+ResolvedFace ResolveFace(std::string_view face, int weight, bool italic);
+
+}  // namespace vellaro::render
+
+#endif  // VELLARO_RENDER_FONTS_H_

@@ -1,0 +1,195 @@
+// Text: TextOut and ExtTextOut, each glyph placed where the record's
+// advances (or the font's, with the character extra and justification)
+// put it.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "render/code_pages.h"
+#include "render/fonts.h"
+#include "render/player.h"
+
+namespace vellaro::render {
+namespace {
+
+constexpr int kEtoOpaque = 0x2;
+constexpr int kEtoClipped = 0x4;
+// Glyphs above this em (device pixels) are drawn as outlines on a raster.
+constexpr double kLargeGlyphEm = 160;
+
+}  // namespace
+
+bool Player::TextOut(const Params& p) {
+  const std::size_t count = p.U16(0);
+  const std::size_t padded = (count + 1) / 2 * 2;
+  if (!p.Fits(2, padded + 4)) {
+    return Fail("text of " + std::to_string(count) +
+                " bytes exceeds the record");
+  }
+  const std::size_t after = (2 + padded) / 2;
+  if (!Spend(static_cast<std::int64_t>(count))) return false;
+  ApplyClip();
+  DrawText(p.I16(after + 1), p.I16(after), p.Bytes(2, count), nullptr);
+  return true;
+}
+
+// ExtTextOut: y, x, count, options, the rectangle when the options name
+// one, the text (padded to a word), then optionally one advance a byte.
+bool Player::ExtTextOut(const Params& p) {
+  const std::size_t count = p.U16(2);
+  const int options = p.U16(3);
+  const bool has_rect = (options & (kEtoOpaque | kEtoClipped)) != 0;
+  const std::size_t text_at = has_rect ? 16 : 8;
+  const std::size_t padded = (count + 1) / 2 * 2;
+  if (!p.Fits(text_at, count)) {
+    return Fail("text of " + std::to_string(count) +
+                " bytes exceeds the record");
+  }
+  if (!Spend(static_cast<std::int64_t>(count))) return false;
+  std::vector<double> dx;
+  const bool has_dx = p.Fits(text_at + padded, 2 * count);
+  for (std::size_t i = 0; has_dx && i < count; ++i) {
+    dx.push_back(p.I16((text_at + padded) / 2 + i));
+  }
+  ApplyClip();
+  cairo_save(cr_);
+  if (has_rect) {
+    const DeviceRect r = DevRect(p.I16(4), p.I16(5), p.I16(6), p.I16(7));
+    cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (options & kEtoOpaque) {
+      SetColor(dc_.bk_color);
+      cairo_fill_preserve(cr_);
+    }
+    if (options & kEtoClipped) cairo_clip(cr_);
+    cairo_new_path(cr_);
+  }
+  DrawText(p.I16(1), p.I16(0), p.Bytes(text_at, count), has_dx ? &dx : nullptr);
+  cairo_restore(cr_);
+  return true;
+}
+
+FontSize Player::SizeOf(const Font& font, const FaceMetrics& m) const {
+  const double sx = std::fabs(dc_.mapping.ScaleX());
+  const double sy = std::fabs(dc_.mapping.ScaleY());
+  // Height < 0: the em; > 0: the cell (ascent + descent); 0: 12 points.
+  FontSize size;
+  size.em = font.height < 0   ? -font.height * sy
+            : font.height > 0 ? font.height * sy / (m.ascent + m.descent)
+                              : 16 * frame_.pixel;
+  // Glyphs are bounded so that a lying font cannot ask for huge masks.
+  size.em = std::min(size.em, 2 * std::max(frame_.width, frame_.height));
+  if (font.width != 0 && size.em > 0) {
+    size.stretch = std::clamp(
+        std::fabs(font.width * sx) / (size.em * m.avg_width), 0.01, 100.0);
+  }
+  return size;
+}
+
+std::vector<double> Player::Advances(cairo_scaled_font_t* font,
+                                     const cairo_glyph_t* glyphs, int n,
+                                     std::span<const std::uint8_t> bytes,
+                                     const std::vector<double>* dx) const {
+  // The record's advances, or the font's plus the character extra and the
+  // justification's share for each break character.
+  const double sx = std::fabs(dc_.mapping.ScaleX());
+  std::vector<double> advance(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    if (dx != nullptr) {
+      advance[u] = (*dx)[u] * sx;
+      continue;
+    }
+    cairo_text_extents_t e;
+    cairo_scaled_font_glyph_extents(font, &glyphs[i], 1, &e);
+    advance[u] = e.x_advance + dc_.char_extra * sx;
+    if (bytes[u] == ' ' && dc_.break_count > 0) {
+      advance[u] += dc_.break_extra * sx / dc_.break_count;
+    }
+  }
+  return advance;
+}
+
+void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
+                      const std::vector<double>* dx) {
+  if (bytes.empty()) return;
+  const Font& font = dc_.font;
+  const ResolvedFace face = ResolveFace(font.face, font.weight, font.italic);
+  const FaceMetrics& m = face.metrics;
+  const FontSize size = SizeOf(font, m);
+  if (!(size.em > 0.01)) return;
+  const bool update_cp = (dc_.text_align & kAlignUpdateCp) != 0;
+  const DevicePoint ref = update_cp ? Dev(dc_.cur_x, dc_.cur_y) : Dev(x, y);
+
+  // The text is laid out along the x axis of a frame at the reference
+  // point, turned by the escapement.
+  cairo_save(cr_);
+  cairo_translate(cr_, ref.x, ref.y);
+  cairo_rotate(cr_, -font.escapement / 10.0 * std::numbers::pi / 180);
+  cairo_set_font_face(cr_, face.face);
+  cairo_matrix_t fm;
+  cairo_matrix_init_scale(&fm, size.em * size.stretch, size.em);
+  cairo_set_font_matrix(cr_, &fm);
+  const std::string utf8 = DecodeText(bytes, font.charset);
+  cairo_glyph_t* glyphs = nullptr;
+  int n = 0;
+  cairo_scaled_font_t* sf = cairo_get_scaled_font(cr_);
+  cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.data(),
+                                   static_cast<int>(utf8.size()), &glyphs, &n,
+                                   nullptr, nullptr, nullptr);
+  n = std::min<int>(n, static_cast<int>(bytes.size()));
+  const std::vector<double> advance = Advances(sf, glyphs, n, bytes, dx);
+  double width = 0;
+  for (double a : advance) width += a;
+  const int h_align = dc_.text_align & kAlignCenter;
+  const int v_align = dc_.text_align & kAlignBaseline;
+  const double x0 = h_align == kAlignCenter  ? -width / 2
+                    : h_align == kAlignRight ? -width
+                                             : 0;
+  const double ascent = m.ascent * size.em, descent = m.descent * size.em;
+  const double base = v_align == kAlignBaseline ? 0
+                      : v_align == kAlignBottom ? -descent
+                                                : ascent;
+  if (dc_.bk_mode == 2) {
+    SetColor(dc_.bk_color);
+    cairo_rectangle(cr_, x0, base - ascent, width, ascent + descent);
+    cairo_fill(cr_);
+  }
+  double pen_x = x0;
+  for (int i = 0; i < n; ++i) {
+    glyphs[i].x = pen_x;
+    glyphs[i].y = base;
+    pen_x += advance[static_cast<std::size_t>(i)];
+  }
+  SetColor(dc_.text_color);
+  if (frame_.raster && size.em > kLargeGlyphEm) {
+    // Large glyphs are filled as outlines: cairo would otherwise keep an
+    // em-square mask of each in its glyph cache.
+    cairo_glyph_path(cr_, glyphs, n);
+    cairo_fill(cr_);
+  } else {
+    cairo_show_glyphs(cr_, glyphs, n);
+  }
+  cairo_glyph_free(glyphs);
+  DrawLines(font, m, size.em, x0, base, width);
+  cairo_restore(cr_);
+  if (update_cp && h_align != kAlignCenter && dc_.mapping.ScaleX() != 0) {
+    const double moved = width / dc_.mapping.ScaleX();
+    dc_.cur_x += h_align == kAlignRight ? -moved : moved;
+  }
+}
+
+// Underline and strike-out, in the text colour already set.
+void Player::DrawLines(const Font& font, const FaceMetrics& m, double em,
+                       double x0, double base, double width) {
+  const double thick = std::max(m.underline_thickness * em, frame_.pixel);
+  if (font.underline) {
+    cairo_rectangle(cr_, x0, base + m.underline_position * em, width, thick);
+  }
+  if (font.strikeout) {
+    cairo_rectangle(cr_, x0, base - m.strikeout_position * em, width, thick);
+  }
+  cairo_fill(cr_);
+}
+
+}  // namespace vellaro::render

@@ -1,0 +1,633 @@
+#include "render/png_encoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace vellaro::render {
+namespace {
+
+// The most bytes of compressed data one IDAT chunk carries.
+constexpr std::size_t kIdatBytes = 64 * 1024;
+
+constexpr std::uint32_t Rgb(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+}
+
+constexpr bool IsGrey(std::uint32_t c) {
+  return (c >> 16) == (c & 0xFF) && ((c >> 8) & 0xFF) == (c & 0xFF);
+}
+
+// A set of at most 256 colours, with an index for each: open addressing in
+// a table twice that size, so that a lookup costs a multiply and a compare
+// or two.
+class ColorTable {
+ public:
+  static constexpr std::size_t kMaxColors = 256;
+
+  ColorTable() { slots_.fill(kEmpty); }
+
+  // Adds `c`; false when the table is full and `c` is new.
+  bool Add(std::uint32_t c) {
+    std::size_t i = Slot(c);
+    while (slots_[i] != kEmpty) {
+      if (slots_[i] == c) return true;
+      i = (i + 1) % kSlots;
+    }
+    if (colors_.size() == kMaxColors) return false;
+    slots_[i] = c;
+    colors_.push_back(c);
+    return true;
+  }
+
+  // Numbers the colours in the order of `ordered` (which holds each once).
+  void SetOrder(const std::vector<std::uint32_t>& ordered) {
+    for (std::size_t n = 0; n < ordered.size(); ++n) {
+      std::size_t i = Slot(ordered[n]);
+      while (slots_[i] != ordered[n]) i = (i + 1) % kSlots;
+      index_[i] = static_cast<std::uint8_t>(n);
+    }
+  }
+
+  // The index of `c`, which must be in the table.
+  std::uint8_t IndexOf(std::uint32_t c) const {
+    std::size_t i = Slot(c);
+    while (slots_[i] != c) i = (i + 1) % kSlots;
+    return index_[i];
+  }
+
+  const std::vector<std::uint32_t>& colors() const { return colors_; }
+
+ private:
+  static constexpr std::size_t kSlots = 2 * kMaxColors;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no 24-bit colour
+
+  static std::size_t Slot(std::uint32_t c) {
+    return (c * 2654435761u >> 8) % kSlots;
+  }
+
+  std::array<std::uint32_t, kSlots> slots_;
+  std::array<std::uint8_t, kSlots> index_{};
+  std::vector<std::uint32_t> colors_;
+};
+
+// What one pass over the pixels finds out.
+struct Survey {
+  ColorTable table;
+  bool too_many_colors = false;
+  bool all_grey = true;
+  // The grey levels seen (when all_grey), one bit each.
+  std::array<bool, 256> grey_levels{};
+};
+
+void SurveyPixels(const RgbPixels& pixels, Survey* s) {
+  const std::uint8_t* p = pixels.rgb.data();
+  const std::uint8_t* end = p + pixels.rgb.size();
+  std::uint32_t last = 0xFFFFFFFF;
+  for (; p < end; p += 3) {
+    const std::uint32_t c = Rgb(p);
+    if (c == last) continue;  // pages are long runs of one colour
+    last = c;
+    if (s->all_grey) {
+      if (IsGrey(c)) {
+        s->grey_levels[c & 0xFF] = true;
+      } else {
+        s->all_grey = false;
+      }
+    }
+    if (!s->too_many_colors && !s->table.Add(c)) s->too_many_colors = true;
+    if (s->too_many_colors && !s->all_grey) return;
+  }
+}
+
+// The smallest depth whose grey samples hold every level seen: a level v
+// fits depth d when v is a multiple of 255 / (2^d - 1).
+int GreyDepth(const std::array<bool, 256>& levels) {
+  for (int depth : {1, 2, 4}) {
+    const int step = 255 / ((1 << depth) - 1);
+    bool fits = true;
+    for (int v = 0; v < 256 && fits; ++v) fits = !levels[v] || v % step == 0;
+    if (fits) return depth;
+  }
+  return 8;
+}
+
+int PaletteDepth(std::size_t colors) {
+  if (colors <= 2) return 1;
+  if (colors <= 4) return 2;
+  if (colors <= 16) return 4;
+  return 8;
+}
+
+// Darkest first; equal luminance by value, so the order is total.
+std::vector<std::uint32_t> OrderedPalette(std::vector<std::uint32_t> colors) {
+  auto luma = [](std::uint32_t c) {
+    return 299 * (c >> 16) + 587 * ((c >> 8) & 0xFF) + 114 * (c & 0xFF);
+  };
+  std::sort(colors.begin(), colors.end(),
+            [&](std::uint32_t a, std::uint32_t b) {
+              return std::pair(luma(a), a) < std::pair(luma(b), b);
+            });
+  return colors;
+}
+
+PngFormat FormatFromSurvey(const Survey& s) {
+  PngFormat format;
+  if (s.all_grey) {
+    const int grey = GreyDepth(s.grey_levels);
+    if (grey <= PaletteDepth(s.table.colors().size())) {
+      format.color_type = PngColorType::kGrey;
+      format.bit_depth = grey;
+      return format;
+    }
+  }
+  if (!s.too_many_colors) {
+    format.color_type = PngColorType::kPalette;
+    format.bit_depth = PaletteDepth(s.table.colors().size());
+    format.palette = OrderedPalette(s.table.colors());
+    return format;
+  }
+  return format;  // 8-bit RGB
+}
+
+bool WellFormed(const RgbPixels& pixels) {
+  if (pixels.width <= 0 || pixels.height <= 0 || pixels.width > kMaxPngSide ||
+      pixels.height > kMaxPngSide) {
+    return false;
+  }
+  return pixels.rgb.size() ==
+         std::size_t(pixels.width) * std::size_t(pixels.height) * 3;
+}
+
+// ---- Chunks ----
+
+void PutBigEndian(std::uint32_t v, std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(v >> 24);
+  out[1] = static_cast<std::uint8_t>(v >> 16);
+  out[2] = static_cast<std::uint8_t>(v >> 8);
+  out[3] = static_cast<std::uint8_t>(v);
+}
+
+// A chunk under construction: 8 bytes of length and type, the data, then
+// room for the CRC, in one buffer so that the sink gets it in one call.
+class Chunk {
+ public:
+  Chunk(const char type[4], std::size_t capacity) : bytes_(8 + capacity + 4) {
+    std::memcpy(bytes_.data() + 4, type, 4);
+  }
+
+  std::uint8_t* data() { return bytes_.data() + 8; }
+  std::size_t capacity() const { return bytes_.size() - 12; }
+
+  // Completes the chunk with `size` bytes of data and hands it to `sink`.
+  bool Send(std::size_t size, const ByteSink& sink) {
+    PutBigEndian(static_cast<std::uint32_t>(size), bytes_.data());
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes_.data() + 4,
+                            static_cast<uInt>(size + 4));
+    PutBigEndian(static_cast<std::uint32_t>(crc), bytes_.data() + 8 + size);
+    return sink(std::string_view(reinterpret_cast<const char*>(bytes_.data()),
+                                 size + 12));
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+bool WriteHeader(const RgbPixels& pixels, const PngFormat& format,
+                 const ByteSink& sink) {
+  static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (!sink(std::string_view(kSignature, 8))) return false;
+  Chunk ihdr("IHDR", 13);
+  std::uint8_t* d = ihdr.data();
+  PutBigEndian(static_cast<std::uint32_t>(pixels.width), d);
+  PutBigEndian(static_cast<std::uint32_t>(pixels.height), d + 4);
+  d[8] = static_cast<std::uint8_t>(format.bit_depth);
+  d[9] = static_cast<std::uint8_t>(format.color_type);
+  d[10] = d[11] = d[12] = 0;  // deflate, adaptive filtering, no interlace
+  if (!ihdr.Send(13, sink)) return false;
+  if (format.color_type != PngColorType::kPalette) return true;
+  Chunk plte("PLTE", 3 * format.palette.size());
+  for (std::size_t i = 0; i < format.palette.size(); ++i) {
+    const std::uint32_t c = format.palette[i];
+    plte.data()[3 * i] = static_cast<std::uint8_t>(c >> 16);
+    plte.data()[3 * i + 1] = static_cast<std::uint8_t>(c >> 8);
+    plte.data()[3 * i + 2] = static_cast<std::uint8_t>(c);
+  }
+  return plte.Send(3 * format.palette.size(), sink);
+}
+
+// ---- Rows ----
+
+// Turns rows of RGB pixels into the bytes of a PNG row of `format`.
+class RowPacker {
+ public:
+  RowPacker(const RgbPixels& pixels, const PngFormat& format)
+      : pixels_(pixels), format_(format) {
+    if (format.color_type == PngColorType::kPalette) {
+      for (std::uint32_t c : format.palette) table_.Add(c);
+      table_.SetOrder(format.palette);
+    }
+  }
+
+  std::size_t RowBytes() const {
+    const std::size_t w = std::size_t(pixels_.width);
+    if (format_.color_type == PngColorType::kRgb) return 3 * w;
+    return (w * std::size_t(format_.bit_depth) + 7) / 8;
+  }
+
+  // Writes row `y` to `out` (RowBytes() bytes).
+  void Pack(int y, std::uint8_t* out) const {
+    const std::uint8_t* p =
+        pixels_.rgb.data() + std::size_t(y) * std::size_t(pixels_.width) * 3;
+    if (format_.color_type == PngColorType::kRgb) {
+      std::memcpy(out, p, RowBytes());
+      return;
+    }
+    if (format_.color_type == PngColorType::kGrey && format_.bit_depth == 8) {
+      for (int x = 0; x < pixels_.width; ++x) out[x] = p[3 * x];
+      return;
+    }
+    PackSamples(p, out);
+  }
+
+ private:
+  // Palette indices or narrow grey samples, several to a byte, first pixel
+  // in the high bits. Pages are long runs of one colour, so the sample of
+  // the pixel before is reused when the colour repeats.
+  void PackSamples(const std::uint8_t* p, std::uint8_t* out) const {
+    const int depth = format_.bit_depth;
+    const int per_byte = 8 / depth;
+    std::memset(out, 0, RowBytes());
+    std::uint32_t last = 0xFFFFFFFF;
+    std::uint8_t sample = 0;
+    for (int x = 0; x < pixels_.width; ++x, p += 3) {
+      const std::uint32_t c = Rgb(p);
+      if (c != last) {
+        last = c;
+        sample = Sample(c);
+      }
+      if (depth == 8) {
+        out[x] = sample;
+      } else {
+        const int shift = 8 - depth * (x % per_byte + 1);
+        out[x / per_byte] |= static_cast<std::uint8_t>(sample << shift);
+      }
+    }
+  }
+
+  std::uint8_t Sample(std::uint32_t c) const {
+    if (format_.color_type == PngColorType::kPalette) return table_.IndexOf(c);
+    const int step = 255 / ((1 << format_.bit_depth) - 1);
+    return static_cast<std::uint8_t>((c & 0xFF) / std::uint32_t(step));
+  }
+
+  const RgbPixels& pixels_;
+  const PngFormat& format_;
+  ColorTable table_;
+};
+
+std::uint8_t Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+  return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
+// Filters `row` (with `prev`, the unfiltered row above, zeros for the
+// first) by `filter` into out[0] (the filter type) and out[1..n].
+void FilterRow(PngFilter filter, const std::uint8_t* row,
+               const std::uint8_t* prev, std::size_t n, std::size_t bpp,
+               std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(filter);
+  std::uint8_t* o = out + 1;
+  if (filter == PngFilter::kNone) {
+    std::memcpy(o, row, n);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const int a = i >= bpp ? row[i - bpp] : 0;
+    const int b = prev[i];
+    const int c = i >= bpp ? prev[i - bpp] : 0;
+    int predicted = 0;
+    switch (filter) {
+      case PngFilter::kSub:
+        predicted = a;
+        break;
+      case PngFilter::kUp:
+        predicted = b;
+        break;
+      case PngFilter::kAverage:
+        predicted = (a + b) / 2;
+        break;
+      case PngFilter::kPaeth:
+        predicted = Paeth(a, b, c);
+        break;
+      default:
+        break;
+    }
+    o[i] = static_cast<std::uint8_t>(row[i] - predicted);
+  }
+}
+
+// The sum of the filtered bytes read as signed values: the smaller, the
+// better the row usually compresses.
+std::uint64_t Cost(const std::uint8_t* filtered, std::size_t n) {
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    sum += std::uint64_t(std::abs(static_cast<std::int8_t>(filtered[i])));
+  }
+  return sum;
+}
+
+// Chooses and applies the filter for one row.
+class RowFilter {
+ public:
+  RowFilter(PngFilter filter, const PngFormat& format, std::size_t row_bytes)
+      : n_(row_bytes),
+        bpp_(format.color_type == PngColorType::kRgb ? 3 : 1),
+        filter_(filter),
+        trial_(filter_ == PngFilter::kAdaptive ? n_ + 1 : 0) {}
+
+  // Filters `row` under `prev` into `out` (1 + row_bytes bytes).
+  void Apply(const std::uint8_t* row, const std::uint8_t* prev,
+             std::uint8_t* out) {
+    if (filter_ != PngFilter::kAdaptive) {
+      FilterRow(filter_, row, prev, n_, bpp_, out);
+      return;
+    }
+    std::uint64_t best = UINT64_MAX;
+    for (PngFilter f : {PngFilter::kNone, PngFilter::kSub, PngFilter::kUp,
+                        PngFilter::kAverage, PngFilter::kPaeth}) {
+      FilterRow(f, row, prev, n_, bpp_, trial_.data());
+      const std::uint64_t cost = Cost(trial_.data() + 1, n_);
+      if (cost < best) {
+        best = cost;
+        std::memcpy(out, trial_.data(), n_ + 1);
+      }
+    }
+  }
+
+ private:
+  std::size_t n_;
+  std::size_t bpp_;
+  PngFilter filter_;
+  std::vector<std::uint8_t> trial_;
+};
+
+// ---- Compression ----
+
+// The IDAT chunks: compressed bytes collected into chunks of kIdatBytes,
+// each sent as soon as it is full.
+class IdatWriter {
+ public:
+  explicit IdatWriter(const ByteSink& sink)
+      : sink_(sink), chunk_("IDAT", kIdatBytes) {}
+
+  bool Write(const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+      const std::size_t n = std::min(size, chunk_.capacity() - used_);
+      std::memcpy(chunk_.data() + used_, data, n);
+      used_ += n;
+      data += n;
+      size -= n;
+      if (used_ == chunk_.capacity() && !Flush()) return false;
+    }
+    return true;
+  }
+
+  // Sends what is left as the last chunk.
+  bool Flush() {
+    if (used_ == 0) return true;
+    const std::size_t n = std::exchange(used_, 0);
+    return chunk_.Send(n, sink_);
+  }
+
+ private:
+  const ByteSink& sink_;
+  Chunk chunk_;
+  std::size_t used_ = 0;
+};
+
+// Receives compressed bytes; false stops the compression.
+using Emit = std::function<bool(const std::uint8_t*, std::size_t)>;
+
+// zlib's raw deflate stream (the zlib header and check value are written
+// around it, so that two parts compressed apart join into one stream),
+// ended on every path.
+class Deflater {
+ public:
+  // `row_bytes`: the length of a filtered row, for the deep search.
+  Deflater(const PngOptions& options, std::size_t row_bytes)
+      : out_(kIdatBytes) {
+    // The "filtered" strategy favours literals over short matches, which
+    // suits the antialiased edges of text (see the header's figures).
+    ok_ = deflateInit2(&z_, std::clamp(options.level, 0, 9), Z_DEFLATED, -15, 8,
+                       Z_FILTERED) == Z_OK;
+    if (ok_ && options.deep_search && options.level >= 4) {
+      // Enough candidates to reach the same column one row up across the
+      // white runs between; the rest as at level 6, but always lazy.
+      const std::size_t chain =
+          std::clamp<std::size_t>(row_bytes + row_bytes / 4, 128, 4096);
+      deflateTune(&z_, 4, 16, 258, static_cast<int>(chain));
+    }
+  }
+  ~Deflater() {
+    if (ok_) deflateEnd(&z_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  bool ok() const { return ok_; }
+
+  // Primes the window with the bytes that come before this part.
+  void SetDictionary(const std::vector<std::uint8_t>& bytes) {
+    if (!bytes.empty()) {
+      deflateSetDictionary(&z_, bytes.data(), static_cast<uInt>(bytes.size()));
+    }
+  }
+
+  // Compresses `data` (all of it); `flush` is Z_NO_FLUSH, Z_SYNC_FLUSH (the
+  // end of a part that another follows) or Z_FINISH. Compressed bytes go to
+  // `emit` a block at a time.
+  bool Feed(const std::uint8_t* data, std::size_t size, int flush,
+            const Emit& emit) {
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = static_cast<uInt>(size);
+    do {
+      z_.next_out = out_.data();
+      z_.avail_out = static_cast<uInt>(out_.size());
+      if (deflate(&z_, flush) == Z_STREAM_ERROR) return false;
+      const std::size_t have = out_.size() - z_.avail_out;
+      if (have > 0 && !emit(out_.data(), have)) return false;
+    } while (z_.avail_out == 0);
+    return true;
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+  std::vector<std::uint8_t> out_;
+};
+
+// One part of the picture: rows [begin, end), packed, filtered and
+// compressed on their own, with the check value of their filtered bytes.
+struct Part {
+  int begin = 0;
+  int end = 0;
+  uLong adler = 1;   // adler32 of the filtered bytes
+  uLong length = 0;  // how many there are
+  bool ok = false;
+};
+
+// Compresses `part` to `emit`; the last part finishes the stream, others
+// end on a byte boundary. A part after the first starts from the window
+// the rows before it leave (up to 32 KiB of them), so splitting costs
+// almost nothing in size.
+void CompressPart(const RowPacker& packer, const PngFormat& format,
+                  const PngOptions& options, bool last, Part* part,
+                  const Emit& emit) {
+  const std::size_t n = packer.RowBytes();
+  Deflater deflater(options, n + 1);
+  if (!deflater.ok()) return;
+  RowFilter filter(options.filter, format, n);
+  std::vector<std::uint8_t> row(n), prev(n, 0), filtered(n + 1);
+  constexpr std::size_t kWindow = 32 * 1024;
+  const int primer = static_cast<int>(
+      std::min<std::size_t>(part->begin, kWindow / (n + 1) + 1));
+  std::vector<std::uint8_t> window;
+  for (int y = part->begin - primer - 1; y < part->end; ++y) {
+    if (y < 0) continue;
+    packer.Pack(y, row.data());
+    filter.Apply(row.data(), prev.data(), filtered.data());
+    row.swap(prev);
+    if (y < part->begin - primer) continue;  // only the row above counts
+    if (y < part->begin) {
+      window.insert(window.end(), filtered.begin(), filtered.end());
+      if (y + 1 == part->begin) {
+        if (window.size() > kWindow) {
+          window.erase(window.begin(), window.end() - kWindow);
+        }
+        deflater.SetDictionary(window);
+      }
+      continue;
+    }
+    part->adler = adler32(part->adler, filtered.data(), uInt(n + 1));
+    part->length += uLong(n + 1);
+    const int flush = y + 1 < part->end ? Z_NO_FLUSH
+                      : last            ? Z_FINISH
+                                        : Z_SYNC_FLUSH;
+    if (!deflater.Feed(filtered.data(), n + 1, flush, emit)) return;
+  }
+  part->ok = true;
+}
+
+// The zlib header for `level` (deflate, 32 KiB window, no dictionary).
+std::array<std::uint8_t, 2> ZlibHeader(int level) {
+  const int flevel = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  const int cmf = 0x78;
+  int flg = flevel << 6;
+  flg += 31 - (cmf * 256 + flg) % 31;
+  return {std::uint8_t(cmf), std::uint8_t(flg)};
+}
+
+// Pictures of at least this many filtered bytes are compressed in two
+// halves at once, the second on a thread of its own: on a page of 1588 x
+// 2214 the time of compression halves for some 0.1% in size. The split
+// depends on the picture alone, so the bytes are the same on any machine.
+constexpr std::size_t kSplitBytes = 256 * 1024;
+
+PngStatus WritePixels(const RgbPixels& pixels, const PngFormat& format,
+                      const PngOptions& options, const ByteSink& sink) {
+  RowPacker packer(pixels, format);
+  const std::size_t n = packer.RowBytes();
+  const bool split =
+      (n + 1) * std::size_t(pixels.height) >= kSplitBytes && pixels.height >= 2;
+  Part first{0, split ? pixels.height / 2 : pixels.height};
+  Part second{first.end, pixels.height};
+
+  // The second half goes to memory: it is sent once the first is out.
+  std::vector<std::uint8_t> later;
+  auto compress_second = [&] {
+    CompressPart(packer, format, options, true, &second,
+                 [&later](const std::uint8_t* data, std::size_t size) {
+                   later.insert(later.end(), data, data + size);
+                   return true;
+                 });
+  };
+  std::thread worker;
+  if (split) {
+    try {
+      worker = std::thread(compress_second);
+    } catch (const std::system_error&) {
+      // No thread to be had: the second half follows the first below.
+    }
+  }
+
+  IdatWriter idat(sink);
+  const auto header = ZlibHeader(std::clamp(options.level, 0, 9));
+  bool sent = idat.Write(header.data(), header.size());
+  if (sent) {
+    CompressPart(packer, format, options, !split, &first,
+                 [&idat](const std::uint8_t* data, std::size_t size) {
+                   return idat.Write(data, size);
+                 });
+  }
+  if (worker.joinable()) {
+    worker.join();
+  } else if (split && sent && first.ok) {
+    compress_second();
+  }
+  if (!sent || !first.ok) return PngStatus::kSinkFailed;
+  uLong adler = first.adler;
+  if (split) {
+    if (!second.ok) return PngStatus::kOutOfMemory;
+    if (!idat.Write(later.data(), later.size())) return PngStatus::kSinkFailed;
+    adler = adler32_combine(adler, second.adler, z_off_t(second.length));
+  }
+  std::uint8_t check[4];
+  PutBigEndian(static_cast<std::uint32_t>(adler), check);
+  if (!idat.Write(check, 4) || !idat.Flush()) return PngStatus::kSinkFailed;
+  return PngStatus::kOk;
+}
+
+}  // namespace
+
+PngFormat ChoosePngFormat(const RgbPixels& pixels) {
+  auto survey = std::make_unique<Survey>();
+  SurveyPixels(pixels, survey.get());
+  return FormatFromSurvey(*survey);
+}
+
+PngStatus EncodePng(const RgbPixels& pixels, const ByteSink& sink,
+                    const PngOptions& options) {
+  if (!WellFormed(pixels)) return PngStatus::kBadPicture;
+  const PngFormat format = ChoosePngFormat(pixels);
+  if (!WriteHeader(pixels, format, sink)) return PngStatus::kSinkFailed;
+  const PngStatus status = WritePixels(pixels, format, options, sink);
+  if (status != PngStatus::kOk) return status;
+  Chunk iend("IEND", 0);
+  return iend.Send(0, sink) ? PngStatus::kOk : PngStatus::kSinkFailed;
+}
+
+PngStatus EncodePngToString(const RgbPixels& pixels, std::string* out,
+                            const PngOptions& options) {
+  out->clear();
+  return EncodePng(
+      pixels,
+      [out](std::string_view data) {
+        out->append(data);
+        return true;
+      },
+      options);
+}
+
+}  // namespace vellaro::render

@@ -1,0 +1,126 @@
+// PNG encoder: a picture of RGB pixels to the smallest lossless PNG file
+// that holds it.
+//
+// The encoder first looks at every pixel and picks the narrowest form that
+// keeps each one exactly:
+//   - greyscale of 1, 2, 4 or 8 bits when every pixel is grey and each grey
+//     level fits the depth (1 bit: black and white; 2 bits: multiples of 85;
+//     4 bits: multiples of 17);
+//   - otherwise a palette of 1, 2, 4 or 8 bits for at most 2, 4, 16 or 256
+//     colours (a grey page takes a palette too when that is narrower);
+//   - otherwise 8-bit RGB.
+// There is never an alpha channel. The file is IHDR, PLTE for a palette,
+// IDAT chunks and IEND, each with its CRC; nothing else (no time, no text),
+// so the same pixels always give the same bytes.
+//
+// The pixel data goes through zlib to the caller's sink in IDAT chunks of
+// at most 64 KiB as it is compressed. A picture of 256 KiB or more is
+// compressed in two halves at once, the second on a thread of its own and
+// held in memory until the first is out: the memory the encoder needs
+// beyond the picture is a few rows, zlib's state and the compressed second
+// half. The halves join into one stream, and where the split falls depends
+// on the picture alone, so the bytes do not depend on the machine.
+//
+// Report pages are mostly white paper with antialiased text and ruled
+// lines, and their redundancy is vertical: a row repeats much of the row
+// above. Measured on the demo's pages at 1588 x 2214 (8-bit grey, zlib
+// level 6): page 1 unfiltered 56.2 KB, with PNG's "up" filter 62.2 KB,
+// "paeth" 62.3 KB, the per-row adaptive choice 58.5 KB; so rows go
+// unfiltered. zlib finds the row above only when its match search walks
+// back past every position of the white runs in between, about one row's
+// width of candidates: with that search depth (PngOptions::deep_search)
+// the largest of the 12 pages takes 59.3 KB instead of 64.0 KB (15.7 KB
+// instead of 17.5 KB at 794 x 1107), for two to three times the
+// compression time. zlib's "filtered" strategy is some 1% smaller than its
+// default on these pages. Pages with large photographs may do better with
+// PngFilter::kAdaptive.
+
+#ifndef VELLARO_RENDER_PNG_ENCODER_H_
+#define VELLARO_RENDER_PNG_ENCODER_H_
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellaro::render {
+
+// Receives the output in order, one block at a time; returns false to stop
+// the writer (a failed write), which then reports kSinkFailed.
+using ByteSink = std::function<bool(std::string_view)>;
+
+// A picture to encode: `width` x `height` pixels of 3 bytes (red, green,
+// blue), rows top-down with no padding between them.
+struct RgbPixels {
+  int width = 0;
+  int height = 0;
+  std::span<const std::uint8_t> rgb;
+};
+
+enum class PngColorType : std::uint8_t {
+  kGrey = 0,
+  kRgb = 2,
+  kPalette = 3,
+};
+
+// The form a picture is stored in: PNG's colour type and bit depth, and
+// for a palette its colours (0xRRGGBB, in index order).
+struct PngFormat {
+  PngColorType color_type = PngColorType::kRgb;
+  int bit_depth = 8;
+  std::vector<std::uint32_t> palette;
+};
+
+// How each row is filtered before compression.
+enum class PngFilter : std::uint8_t {
+  kNone = 0,
+  kSub = 1,
+  kUp = 2,
+  kAverage = 3,
+  kPaeth = 4,
+  // Per row, the filter whose output has the smallest sum of absolute
+  // values (the classic heuristic).
+  kAdaptive = 5,
+};
+
+struct PngOptions {
+  // zlib's level, 0 (store) to 9 (smallest, slowest).
+  int level = 6;
+  PngFilter filter = PngFilter::kNone;
+  // Search matches as far back as the row above (see above); false keeps
+  // the level's own search depth, faster and some 7-10% larger on pages.
+  bool deep_search = true;
+};
+
+enum class PngStatus : std::uint8_t {
+  kOk = 0,
+  // The size is not positive, exceeds kMaxPngSide, or the pixel span does
+  // not hold width x height x 3 bytes.
+  kBadPicture,
+  kSinkFailed,   // the sink returned false
+  kOutOfMemory,  // zlib could not get its state
+};
+
+// The largest width or height the encoder takes.
+inline constexpr int kMaxPngSide = 1 << 16;
+
+// The narrowest lossless form for `pixels` (which must be well formed).
+// A palette lists its colours darkest first, so that the indices of a
+// page's grey ramps run in order.
+[[nodiscard]] PngFormat ChoosePngFormat(const RgbPixels& pixels);
+
+// Writes `pixels` as a complete PNG file to `sink`. On kSinkFailed the sink
+// has had part of the file; the caller discards it.
+[[nodiscard]] PngStatus EncodePng(const RgbPixels& pixels, const ByteSink& sink,
+                                  const PngOptions& options = {});
+
+// The same into a string (for tests and small pictures).
+[[nodiscard]] PngStatus EncodePngToString(const RgbPixels& pixels,
+                                          std::string* out,
+                                          const PngOptions& options = {});
+
+}  // namespace vellaro::render
+
+#endif  // VELLARO_RENDER_PNG_ENCODER_H_

@@ -1,0 +1,281 @@
+#include "render/png_encoder.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vellaro::render {
+namespace {
+
+// A picture the tests own, with the pixels behind the RgbPixels view.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+
+  Picture(int w, int h, std::uint32_t fill = 0xFFFFFF)
+      : width(w), height(h), rgb(std::size_t(w) * std::size_t(h) * 3) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) Set(x, y, fill);
+    }
+  }
+  void Set(int x, int y, std::uint32_t c) {
+    std::uint8_t* p = &rgb[(std::size_t(y) * std::size_t(width) + x) * 3];
+    p[0] = static_cast<std::uint8_t>(c >> 16);
+    p[1] = static_cast<std::uint8_t>(c >> 8);
+    p[2] = static_cast<std::uint8_t>(c);
+  }
+  RgbPixels View() const { return {width, height, rgb}; }
+};
+
+std::uint32_t BigEndian(const std::string& s, std::size_t at) {
+  return std::uint32_t(std::uint8_t(s[at])) << 24 |
+         std::uint32_t(std::uint8_t(s[at + 1])) << 16 |
+         std::uint32_t(std::uint8_t(s[at + 2])) << 8 | std::uint8_t(s[at + 3]);
+}
+
+// What a strict reader makes of a PNG file: the chunk types in order, the
+// header fields and the pixels back as RGB. Any fault (a bad CRC, a chunk
+// past the end, a bad filter type, data left over) sets `error`.
+struct Decoded {
+  std::string error;
+  std::vector<std::string> chunks;
+  int width = 0, height = 0, depth = 0, color_type = -1;
+  std::vector<std::uint8_t> rgb;
+};
+
+void Unfilter(std::vector<std::uint8_t>& raw, std::size_t row_bytes,
+              std::size_t bpp, int height, Decoded* d) {
+  std::vector<std::uint8_t> prev(row_bytes, 0);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = &raw[std::size_t(y) * (row_bytes + 1)];
+    const int type = row[0];
+    std::uint8_t* r = row + 1;
+    for (std::size_t i = 0; i < row_bytes; ++i) {
+      const int a = i >= bpp ? r[i - bpp] : 0, b = prev[i];
+      const int c = i >= bpp ? prev[i - bpp] : 0;
+      const int p = a + b - c;
+      const int pa = std::abs(p - a), pb = std::abs(p - b),
+                pc = std::abs(p - c);
+      const int paeth = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+      const int predicted[] = {0, a, b, (a + b) / 2, paeth};
+      if (type > 4) {
+        d->error = "bad filter type";
+        return;
+      }
+      r[i] = static_cast<std::uint8_t>(r[i] + predicted[type]);
+    }
+    prev.assign(r, r + row_bytes);
+  }
+}
+
+Decoded Decode(const std::string& png) {
+  Decoded d;
+  if (png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+    d.error = "no signature";
+    return d;
+  }
+  std::string idat, plte;
+  std::size_t at = 8;
+  while (at + 12 <= png.size()) {
+    const std::uint32_t length = BigEndian(png, at);
+    if (length > png.size() - at - 12) break;
+    const std::string type = png.substr(at + 4, 4);
+    const std::string data = png.substr(at + 8, length);
+    const uLong crc =
+        crc32(0L, reinterpret_cast<const Bytef*>(&png[at + 4]), length + 4);
+    if (crc != BigEndian(png, at + 8 + length)) d.error = "bad CRC in " + type;
+    d.chunks.push_back(type);
+    if (type == "IHDR") {
+      d.width = int(BigEndian(data, 0));
+      d.height = int(BigEndian(data, 4));
+      d.depth = std::uint8_t(data[8]);
+      d.color_type = std::uint8_t(data[9]);
+    }
+    if (type == "PLTE") plte = data;
+    if (type == "IDAT") idat += data;
+    at += 12 + length;
+  }
+  if (at != png.size()) d.error = "bytes after the last chunk";
+  if (!d.error.empty()) return d;
+
+  const std::size_t channels = d.color_type == 2 ? 3 : 1;
+  const std::size_t row_bytes =
+      (std::size_t(d.width) * channels * std::size_t(d.depth) + 7) / 8;
+  std::vector<std::uint8_t> raw((row_bytes + 1) * std::size_t(d.height) + 1);
+  uLongf size = uLongf(raw.size());
+  if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()),
+                 uLong(idat.size())) != Z_OK ||
+      size != raw.size() - 1) {
+    d.error = "pixel data of the wrong size";
+    return d;
+  }
+  Unfilter(raw, row_bytes, d.color_type == 2 ? 3 : 1, d.height, &d);
+  for (int y = 0; y < d.height; ++y) {
+    const std::uint8_t* r = &raw[std::size_t(y) * (row_bytes + 1) + 1];
+    for (int x = 0; x < d.width; ++x) {
+      if (d.color_type == 2) {
+        d.rgb.insert(d.rgb.end(), r + 3 * x, r + 3 * x + 3);
+        continue;
+      }
+      const int per_byte = 8 / d.depth;
+      const int shift = 8 - d.depth * (x % per_byte + 1);
+      const int v = (r[x / per_byte] >> shift) & ((1 << d.depth) - 1);
+      if (d.color_type == 3) {
+        if (std::size_t(3 * v + 2) >= plte.size()) {
+          d.error = "index outside the palette";
+          return d;
+        }
+        for (int k = 0; k < 3; ++k)
+          d.rgb.push_back(std::uint8_t(plte[3 * v + k]));
+      } else {
+        const auto grey = std::uint8_t(v * 255 / ((1 << d.depth) - 1));
+        d.rgb.insert(d.rgb.end(), {grey, grey, grey});
+      }
+    }
+  }
+  return d;
+}
+
+// A page-like picture: white, a black rule, grey antialiased text edges,
+// and `colors` further colours sprinkled (0: none).
+Picture Page(int colors, bool grey_only = false) {
+  Picture p(97, 61);
+  for (int x = 3; x < 90; ++x) p.Set(x, 10, 0x000000);
+  std::mt19937 rng(7);
+  for (int i = 0; i < colors; ++i) {
+    const std::uint32_t c =
+        grey_only ? (i % 256) * 0x010101u : 0x100000u * (i % 15) + 37 * i;
+    p.Set(int(rng() % 97), 12 + int(rng() % 49), c);
+  }
+  return p;
+}
+
+TEST(PngEncoderTest, ChoosesTheNarrowestLosslessForm) {
+  struct Case {
+    const char* name;
+    Picture picture;
+    PngColorType type;
+    int depth;
+  };
+  Picture two_colors(40, 9, 0xFFFFFF);
+  two_colors.Set(5, 5, 0x0000FF);
+  Picture three_greys(40, 9, 0xFFFFFF);  // 0, 0x55, 0xFF: 2-bit grey
+  three_greys.Set(1, 1, 0x555555);
+  three_greys.Set(2, 2, 0x000000);
+  Picture odd_greys(40, 9, 0xFFFFFF);  // 0x80 fits no depth below 8
+  odd_greys.Set(1, 1, 0x808080);
+  Picture distinct_16(4, 4);  // exactly 16 colours: 4-bit palette
+  for (int i = 0; i < 16; ++i) distinct_16.Set(i % 4, i / 4, 0x010203u * i + 9);
+  Case cases[] = {
+      {"white page", Picture(50, 20), PngColorType::kGrey, 1},
+      {"black and white", Page(0), PngColorType::kGrey, 1},
+      {"two colours", two_colors, PngColorType::kPalette, 1},
+      {"three levels of 85", three_greys, PngColorType::kGrey, 2},
+      {"one odd grey: palette narrower", odd_greys, PngColorType::kPalette, 1},
+      {"16 colours", distinct_16, PngColorType::kPalette, 4},
+      {"18 greys", Page(17, true), PngColorType::kGrey, 8},
+      {"200 greys", Page(200, true), PngColorType::kGrey, 8},
+      {"200 colours", Page(200), PngColorType::kPalette, 8},
+      {"300 colours", Page(300), PngColorType::kRgb, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string png;
+    ASSERT_EQ(EncodePngToString(c.picture.View(), &png), PngStatus::kOk);
+    const Decoded d = Decode(png);
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.color_type, int(c.type));
+    EXPECT_EQ(d.depth, c.depth);
+    EXPECT_EQ(d.width, c.picture.width);
+    EXPECT_EQ(d.height, c.picture.height);
+    EXPECT_EQ(d.rgb, c.picture.rgb);
+    const std::vector<std::string> plain = {"IHDR", "IDAT", "IEND"};
+    const std::vector<std::string> paletted = {"IHDR", "PLTE", "IDAT", "IEND"};
+    EXPECT_EQ(d.chunks, c.type == PngColorType::kPalette ? paletted : plain);
+  }
+}
+
+// Every filter, at odd widths where packed rows end part way into a byte,
+// gives back the exact pixels.
+TEST(PngEncoderTest, EveryFilterAndDepthRoundTrips) {
+  std::mt19937 rng(11);
+  for (int colors : {2, 4, 16, 256, 5000}) {
+    for (int width : {1, 7, 33}) {
+      Picture p(width, 13);
+      for (int y = 0; y < 13; ++y) {
+        for (int x = 0; x < width; ++x) {
+          // Runs of one colour, as on pages, and changes between them.
+          if (rng() % 3 == 0)
+            p.Set(x, y, 0x3F5A2Bu * std::uint32_t(rng() % colors));
+        }
+      }
+      for (PngFilter f :
+           {PngFilter::kNone, PngFilter::kSub, PngFilter::kUp,
+            PngFilter::kAverage, PngFilter::kPaeth, PngFilter::kAdaptive}) {
+        SCOPED_TRACE(testing::Message() << colors << " colours, width " << width
+                                        << ", filter " << int(f));
+        std::string png;
+        ASSERT_EQ(EncodePngToString(p.View(), &png, {.level = 6, .filter = f}),
+                  PngStatus::kOk);
+        const Decoded d = Decode(png);
+        ASSERT_EQ(d.error, "");
+        EXPECT_EQ(d.rgb, p.rgb);
+      }
+    }
+  }
+}
+
+// A picture larger than one IDAT chunk's worth of compressed data arrives
+// in several bounded blocks (and is large enough to be compressed in two
+// halves, which must join into one stream with the right check value), and
+// a sink that refuses stops the encoder.
+TEST(PngEncoderTest, StreamsInBoundedBlocksAndStopsOnAFailedWrite) {
+  Picture noise(300, 300);
+  std::mt19937 rng(3);
+  for (std::uint8_t& b : noise.rgb) b = static_cast<std::uint8_t>(rng());
+  std::string png;
+  std::size_t blocks = 0, largest = 0;
+  ASSERT_EQ(EncodePng(noise.View(),
+                      [&](std::string_view data) {
+                        png.append(data);
+                        ++blocks;
+                        largest = std::max(largest, data.size());
+                        return true;
+                      }),
+            PngStatus::kOk);
+  EXPECT_GT(blocks, 5u);
+  EXPECT_LE(largest, 64u * 1024 + 12);
+  EXPECT_EQ(Decode(png).rgb, noise.rgb);
+
+  for (std::size_t fail_at : {0u, 1u, 3u}) {
+    std::size_t calls = 0;
+    EXPECT_EQ(EncodePng(noise.View(),
+                        [&](std::string_view) { return calls++ < fail_at; }),
+              PngStatus::kSinkFailed);
+    EXPECT_EQ(calls, fail_at + 1);
+  }
+}
+
+TEST(PngEncoderTest, RefusesMalformedPictures) {
+  std::vector<std::uint8_t> six(6);
+  const RgbPixels bad[] = {
+      {0, 2, {}},
+      {2, -1, six},
+      {2, 2, six},  // needs 12 bytes
+      {kMaxPngSide + 1, 1, {}},
+  };
+  for (const RgbPixels& p : bad) {
+    std::string png = "left";
+    EXPECT_EQ(EncodePngToString(p, &png), PngStatus::kBadPicture);
+    EXPECT_EQ(png, "");
+  }
+}
+
+}  // namespace
+}  // namespace vellaro::render

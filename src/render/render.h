@@ -1,0 +1,146 @@
+// The metafile renderer: reads placeable Windows metafiles and draws their
+// pages as an RGB raster, a PDF document or an SVG picture.
+//
+// Bytes in, bytes out: nothing here opens a file or touches the operating
+// system. Vector documents are written through a ByteSink the caller owns.
+// Every page is played on its own, so memory stays bounded however many
+// pages a document has.
+//
+// A hostile file cannot make the renderer crash, hang or allocate without
+// bound: every record size and count is checked against the file, and the
+// limits below bound what a single page may ask for. A record that breaks
+// them ends the page there; what was drawn before it stands and the status
+// says why (kMalformed).
+
+#ifndef VELLARO_RENDER_RENDER_H_
+#define VELLARO_RENDER_RENDER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellaro::render {
+
+// Limits of a single page.
+//
+// kMaxObjects: slots of the object table (pens, brushes, fonts, palettes,
+//   regions). The header's count sizes the table; a page that creates more
+//   objects than it says gets more slots up to this, and a create past it
+//   ends the page.
+// kMaxSaveDepth: SaveDC nesting; a deeper SaveDC ends the page.
+// kMaxBitmapPixels: pixels of one bitmap (width x height), checked before
+//   anything is allocated; 4 bytes of memory each once decoded.
+// kMaxPointsPerRecord: points of one polyline, polygon or polypolygon.
+// kMaxClipRects: rectangles of the clipping region; a clip that would need
+//   more is simplified to its bounding box.
+// kMaxDrawingWork: the drawing work of a page, counted as records, points,
+//   characters and bitmap pixels at one unit each, periods of a dash
+//   pattern at four and clip rectangles at sixteen each time the clip
+//   changes. A page that exceeds it ends; it also bounds the decoded
+//   bitmaps a page may hold at once.
+// kMaxRasterPixels: width x height of a raster RenderRaster may draw.
+inline constexpr int kMaxObjects = 4096;
+inline constexpr int kMaxSaveDepth = 256;
+inline constexpr std::int64_t kMaxBitmapPixels = 16 * 1024 * 1024;
+inline constexpr std::int64_t kMaxPointsPerRecord = 1 << 20;
+inline constexpr std::size_t kMaxClipRects = 4096;
+inline constexpr std::int64_t kMaxDrawingWork = 64 * 1024 * 1024;
+inline constexpr std::int64_t kMaxRasterPixels = 100 * 1000 * 1000;
+
+// What a render call came to.
+enum class RenderCode {
+  kOk,
+  kNotAMetafile,     // the headers are not those of a placeable metafile
+  kMalformed,        // a record broke the format or a limit: the page ended
+                     // there, what was drawn before it stands
+  kOutputFailed,     // the sink refused bytes or the surface failed
+  kInvalidArgument,  // a raster size out of range, a finished document
+};
+
+// RenderStatus: a code and, unless kOk, a diagnostic for a person, such as
+// "record 123 (META_POLYGON) at offset 4567: point count 90000 exceeds the
+// record".
+struct [[nodiscard]] RenderStatus {
+  RenderCode code = RenderCode::kOk;
+  std::string diagnostic;
+
+  bool ok() const { return code == RenderCode::kOk; }
+  static RenderStatus Ok() { return {}; }
+  static RenderStatus Error(RenderCode code, std::string diagnostic) {
+    return {code, std::move(diagnostic)};
+  }
+};
+
+// PageGeometry: the page frame of the placeable header, in its own units.
+struct PageGeometry {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int units_per_inch = 0;
+
+  double WidthInches() const;
+  double HeightInches() const;
+};
+
+// ReadPageGeometry: parses and checks the placeable header and the metafile
+// header of `wmf` (key, a frame of positive size, units per inch, metafile
+// type, header size and version) and fills `out`. kNotAMetafile when any of
+// them is wrong. The placeable header's checksum is not enforced: writers
+// get it wrong and nothing depends on it.
+[[nodiscard]] RenderStatus ReadPageGeometry(std::span<const std::uint8_t> wmf,
+                                            PageGeometry* out);
+
+// Raster: an RGB picture, 3 bytes a pixel, rows top-down, stride 3 * width.
+struct Raster {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// RenderRaster: draws the page of `wmf` scaled to `width` x `height` pixels
+// onto white. On kMalformed `out` holds what was drawn before the faulty
+// record; on kNotAMetafile and kInvalidArgument it is left empty. Passing
+// the same Raster for page after page reuses its memory; the drawing
+// buffer (4 bytes a pixel) is kept per thread between calls up to 64 MiB.
+[[nodiscard]] RenderStatus RenderRaster(std::span<const std::uint8_t> wmf,
+                                        int width, int height, Raster* out);
+
+// ByteSink: receives output bytes in order; returns false to fail the
+// output (the render call then reports kOutputFailed).
+using ByteSink = std::function<bool(std::string_view)>;
+
+// PdfDocument: a PDF written page by page, one page per metafile, its size
+// the metafile's frame. Text stays text (fonts embedded as subsets), lines
+// and fills stay vectors, bitmaps are images. Bytes reach the sink as pages
+// are finished; Finish writes the rest. A document with no page is empty
+// and Finish writes nothing. A document destroyed before Finish writes
+// nothing more: its output is incomplete.
+class PdfDocument {
+ public:
+  explicit PdfDocument(ByteSink sink);
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  // AddPage: plays `wmf` onto a new page. kNotAMetafile adds no page;
+  // kMalformed adds the page as far as it was drawn.
+  [[nodiscard]] RenderStatus AddPage(std::span<const std::uint8_t> wmf);
+
+  // Finish: completes the document. No page can be added afterwards.
+  [[nodiscard]] RenderStatus Finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// RenderSvg: writes the page of `wmf` as one SVG picture, sized in pixels
+// at 96 to the inch, to `sink`.
+[[nodiscard]] RenderStatus RenderSvg(std::span<const std::uint8_t> wmf,
+                                     ByteSink sink);
+
+}  // namespace vellaro::render
+
+#endif  // VELLARO_RENDER_RENDER_H_

@@ -1,0 +1,235 @@
+// The surfaces a page is drawn on: a raster, PDF pages and an SVG picture.
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "render/player.h"
+#include "render/render.h"
+#include "render/wmf_reader.h"
+
+namespace vellaro::render {
+namespace {
+
+constexpr double kPointsPerInch = 72.0;
+constexpr double kPixelsPerInch = 96.0;
+// Vector pages: the width of a 0 pen, one pixel at 96 to the inch.
+constexpr double kPointsPerPixel = kPointsPerInch / kPixelsPerInch;
+
+cairo_status_t WriteToSink(void* closure, const unsigned char* data,
+                           unsigned int length) {
+  auto* sink = static_cast<ByteSink*>(closure);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), length);
+  return (*sink)(bytes) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Plays `wmf` (whose headers gave `header`) on a fresh context of
+// `surface`, with raster output's font rendering where `frame` is a raster.
+RenderStatus PlayOn(cairo_surface_t* surface, std::span<const std::uint8_t> wmf,
+                    const MetafileHeader& header, const DeviceFrame& frame) {
+  cairo_t* cr = cairo_create(surface);
+  cairo_font_options_t* options = cairo_font_options_create();
+  // Unhinted metrics keep text as wide as the font says at every size.
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  Player player(cr, header, frame);
+  RenderStatus status = player.Play(wmf);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS && status.ok()) {
+    status = RenderStatus::Error(RenderCode::kOutputFailed,
+                                 std::string("drawing failed: ") +
+                                     cairo_status_to_string(cairo_status(cr)));
+  }
+  cairo_destroy(cr);
+  return status;
+}
+
+// Copies the surface's 0x00RRGGBB pixels to packed RGB, four pixels (twelve
+// bytes) a step where it can: the conversion is a large share of a page's
+// time, so it avoids byte-at-a-time stores.
+void CopyToRgb(cairo_surface_t* surface, Raster* out) {
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  std::uint8_t* rgb = out->rgb.data();
+  for (int y = 0; y < out->height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+    int x = 0;
+    for (; x + 4 <= out->width; x += 4, rgb += 12) {
+      std::uint32_t p[4];
+      for (int i = 0; i < 4; ++i) {
+        // 0x00RRGGBB to the bytes R, G, B in memory order.
+        const std::uint32_t v = row[x + i];
+        p[i] = (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+      }
+      const std::uint32_t words[3] = {p[0] | p[1] << 24, p[1] >> 8 | p[2] << 16,
+                                      p[2] >> 16 | p[3] << 8};
+      std::memcpy(rgb, words, sizeof words);
+    }
+    for (; x < out->width; ++x) {
+      const std::uint32_t v = row[x];
+      *rgb++ = static_cast<std::uint8_t>(v >> 16);
+      *rgb++ = static_cast<std::uint8_t>(v >> 8);
+      *rgb++ = static_cast<std::uint8_t>(v);
+    }
+  }
+}
+
+// The status of a surface after drawing, as a render status.
+RenderStatus SurfaceStatus(cairo_surface_t* surface) {
+  const cairo_status_t s = cairo_surface_status(surface);
+  if (s == CAIRO_STATUS_SUCCESS) return RenderStatus::Ok();
+  return RenderStatus::Error(RenderCode::kOutputFailed,
+                             s == CAIRO_STATUS_WRITE_ERROR
+                                 ? "the output refused the bytes"
+                                 : cairo_status_to_string(s));
+}
+
+// The first failure of the drawing and of the surface; a malformed page
+// still drew, so a surface failure takes precedence over it.
+RenderStatus Worse(RenderStatus drawn, RenderStatus surface) {
+  return surface.ok() ? drawn : surface;
+}
+
+// The pixels of the raster being drawn, kept per thread from one raster to
+// the next so that a run of pages does not fault in and clear fresh memory
+// for each; a buffer larger than kKeptPixels is released after its page.
+constexpr std::size_t kKeptPixels = 16 * 1024 * 1024;
+
+std::vector<std::uint32_t>& ScratchPixels() {
+  thread_local std::vector<std::uint32_t> pixels;
+  return pixels;
+}
+
+}  // namespace
+
+double PageGeometry::WidthInches() const {
+  return units_per_inch > 0 ? static_cast<double>(right - left) / units_per_inch
+                            : 0.0;
+}
+
+double PageGeometry::HeightInches() const {
+  return units_per_inch > 0 ? static_cast<double>(bottom - top) / units_per_inch
+                            : 0.0;
+}
+
+RenderStatus ReadPageGeometry(std::span<const std::uint8_t> wmf,
+                              PageGeometry* out) {
+  MetafileHeader header;
+  RenderStatus status = ParseHeaders(wmf, &header);
+  if (status.ok()) *out = header.geometry;
+  return status;
+}
+
+RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
+                          int height, Raster* out) {
+  // The pixel buffer is kept for reuse: a caller drawing page after page
+  // into one Raster allocates (and clears) it once.
+  out->width = out->height = 0;
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
+      std::int64_t{width} * height > kMaxRasterPixels) {
+    out->rgb.clear();
+    return RenderStatus::Error(RenderCode::kInvalidArgument,
+                               "raster size " + std::to_string(width) + " x " +
+                                   std::to_string(height) + " out of range");
+  }
+  MetafileHeader header;
+  if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) {
+    out->rgb.clear();
+    return s;
+  }
+  std::vector<std::uint32_t>& pixels = ScratchPixels();
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  try {
+    // White: every byte 0xFF (the unused fourth byte included).
+    pixels.assign(count, 0xFFFFFFFF);
+    out->rgb.resize(count * 3);
+  } catch (const std::bad_alloc&) {
+    std::vector<std::uint32_t>().swap(pixels);
+    out->rgb = {};
+    return RenderStatus::Error(RenderCode::kOutputFailed,
+                               "no memory for the raster");
+  }
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24,
+      width, height, width * 4);
+  const DeviceFrame frame{static_cast<double>(width),
+                          static_cast<double>(height), true, 1.0};
+  RenderStatus status = PlayOn(surface, wmf, header, frame);
+  out->width = width;
+  out->height = height;
+  CopyToRgb(surface, out);
+  cairo_surface_destroy(surface);
+  if (pixels.size() > kKeptPixels) std::vector<std::uint32_t>().swap(pixels);
+  return status;
+}
+
+struct PdfDocument::Impl {
+  ByteSink sink;
+  cairo_surface_t* surface = nullptr;
+  bool finished = false;
+};
+
+PdfDocument::PdfDocument(ByteSink sink) : impl_(new Impl{std::move(sink)}) {}
+
+PdfDocument::~PdfDocument() {
+  if (impl_->surface == nullptr) return;
+  // An unfinished document is abandoned: cairo would finish it on the way
+  // out, through a sink whose owner may be gone by now.
+  impl_->sink = [](std::string_view) { return false; };
+  cairo_surface_destroy(impl_->surface);
+}
+
+RenderStatus PdfDocument::AddPage(std::span<const std::uint8_t> wmf) {
+  if (impl_->finished) {
+    return RenderStatus::Error(RenderCode::kInvalidArgument,
+                               "the document is finished");
+  }
+  MetafileHeader header;
+  if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) return s;
+  const double w = header.geometry.WidthInches() * kPointsPerInch;
+  const double h = header.geometry.HeightInches() * kPointsPerInch;
+  if (impl_->surface == nullptr) {
+    impl_->surface =
+        cairo_pdf_surface_create_for_stream(WriteToSink, &impl_->sink, w, h);
+  } else {
+    cairo_pdf_surface_set_size(impl_->surface, w, h);
+  }
+  if (RenderStatus s = SurfaceStatus(impl_->surface); !s.ok()) return s;
+  const DeviceFrame frame{w, h, false, kPointsPerPixel};
+  RenderStatus drawn = PlayOn(impl_->surface, wmf, header, frame);
+  cairo_surface_show_page(impl_->surface);
+  return Worse(std::move(drawn), SurfaceStatus(impl_->surface));
+}
+
+RenderStatus PdfDocument::Finish() {
+  if (impl_->finished) return RenderStatus::Ok();
+  impl_->finished = true;
+  if (impl_->surface == nullptr) return RenderStatus::Ok();
+  cairo_surface_finish(impl_->surface);
+  return SurfaceStatus(impl_->surface);
+}
+
+RenderStatus RenderSvg(std::span<const std::uint8_t> wmf, ByteSink sink) {
+  MetafileHeader header;
+  if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) return s;
+  const double w = header.geometry.WidthInches() * kPixelsPerInch;
+  const double h = header.geometry.HeightInches() * kPixelsPerInch;
+  cairo_surface_t* surface =
+      cairo_svg_surface_create_for_stream(WriteToSink, &sink, w, h);
+  cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+  RenderStatus drawn =
+      PlayOn(surface, wmf, header, DeviceFrame{w, h, false, 1.0});
+  cairo_surface_finish(surface);
+  RenderStatus status = Worse(std::move(drawn), SurfaceStatus(surface));
+  cairo_surface_destroy(surface);
+  return status;
+}
+
+}  // namespace vellaro::render

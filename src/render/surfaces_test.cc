@@ -1,0 +1,107 @@
+// The vector surfaces, read back by real readers: poppler for PDF, an XML
+// look at the SVG. Also what a failing sink does.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "render/render_test_util.h"
+
+namespace vellaro::render {
+namespace {
+
+using B = WmfBuilder;
+using Bytes = std::vector<std::uint8_t>;
+
+// A page with a rule and a text, `width` x `height` thousandths of an inch.
+Bytes Page(std::string_view text, int width = 8270, int height = 11690) {
+  B b(0, 0, width, height, 1000);
+  b.Rec(kSetMapMode, {8}).Rec(kSetWindowExt, {height, width});
+  b.Font(-200, "Times New Roman").Select(0).Rec(kSetBkMode, {1});
+  b.Text(1000, 1000, text);
+  b.Rec(kMoveTo, {2000, 1000}).Rec(kLineTo, {2000, 7000});
+  return b.Finish();
+}
+
+TEST(SurfacesTest, PdfHasOnePageAMetafileWithItsTextAsText) {
+  TempDir dir;
+  const std::string path = dir.path() + "/out.pdf";
+  std::ofstream file(path, std::ios::binary);
+  std::size_t writes = 0;
+  PdfDocument pdf([&](std::string_view bytes) {
+    ++writes;
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file.good();
+  });
+  ASSERT_TRUE(pdf.AddPage(Page("First page")).ok());
+  const std::size_t after_first = writes;
+  ASSERT_TRUE(pdf.AddPage(Page("Second page: caf\xE9", 11690, 8270)).ok());
+  EXPECT_GT(writes, after_first);  // pages stream out as they are done
+  EXPECT_EQ(pdf.AddPage(Bytes{1, 2, 3}).code, RenderCode::kNotAMetafile);
+  ASSERT_TRUE(pdf.Finish().ok());
+  EXPECT_EQ(pdf.AddPage(Page("late")).code, RenderCode::kInvalidArgument);
+  file.close();
+
+  const std::string info = Output("pdfinfo '" + path + "'");
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(Output("pdfinfo -f 1 -l 2 '" + path + "'")
+                .find("Page    2 size:  841.68 x 595.44 pts"),
+            std::string::npos);
+  EXPECT_NE(Output("pdftotext -f 1 -l 1 '" + path + "' -").find("First page"),
+            std::string::npos);
+  EXPECT_NE(Output("pdftotext -f 2 -l 2 '" + path + "' -")
+                .find("Second page: caf\xC3\xA9"),
+            std::string::npos);
+  EXPECT_NE(Output("pdffonts '" + path + "'").find("LiberationSerif"),
+            std::string::npos);
+}
+
+TEST(SurfacesTest, AnAbandonedPdfWritesNothingMore) {
+  std::string out;
+  {
+    PdfDocument pdf([&](std::string_view b) {
+      out.append(b);
+      return true;
+    });
+    ASSERT_TRUE(pdf.AddPage(Page("x")).ok());
+    out = "after the page";
+  }
+  EXPECT_EQ(out, "after the page");
+}
+
+TEST(SurfacesTest, EmptyPdfWritesNothing) {
+  std::string out;
+  PdfDocument pdf([&](std::string_view b) {
+    out.append(b);
+    return true;
+  });
+  EXPECT_TRUE(pdf.Finish().ok());
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(SurfacesTest, SvgIsSizedAtNinetySixToTheInch) {
+  std::string svg;
+  ASSERT_TRUE(RenderSvg(Page("Hello", 1000, 2000), [&](std::string_view b) {
+                svg.append(b);
+                return true;
+              }).ok());
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("width=\"96px\" height=\"192px\""), std::string::npos)
+      << svg.substr(0, 300);
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+}
+
+TEST(SurfacesTest, ARefusingSinkFailsTheOutput) {
+  auto refuse = [](std::string_view) { return false; };
+  PdfDocument pdf(refuse);
+  RenderStatus added = pdf.AddPage(Page("x"));
+  RenderStatus finished = pdf.Finish();
+  EXPECT_TRUE(added.code == RenderCode::kOutputFailed ||
+              finished.code == RenderCode::kOutputFailed);
+  EXPECT_EQ(RenderSvg(Page("x"), refuse).code, RenderCode::kOutputFailed);
+}
+
+}  // namespace
+}  // namespace vellaro::render

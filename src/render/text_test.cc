@@ -1,0 +1,258 @@
+// Text records: where the ink of a text lands for each alignment, font
+// size, advance and option, and how text bytes are decoded.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/code_pages.h"
+#include "render/render_test_util.h"
+
+namespace vellaro::render {
+namespace {
+
+using B = WmfBuilder;
+
+// A 400 x 100 pixel page, one logical unit a pixel, transparent text in a
+// 40-pixel em of the report face (slot 0) unless `setup` says otherwise.
+Raster DrawText(const std::function<void(B&)>& setup, int height = -40,
+                std::string_view face = "Arial", int weight = 400) {
+  B b(0, 0, 400, 100, 100);
+  b.Rec(kSetBkMode, {1}).Font(height, face, weight).Select(0);
+  setup(b);
+  return Draw(b.Finish(), 400, 100);
+}
+
+// Liberation Sans, the face that draws Arial: capitals are 0.729 em tall,
+// the cell's ascent is 0.905 em.
+constexpr double kCapHeight = 0.729, kAscent = 0.905;
+
+TEST(TextTest, AlignmentPutsTheInkWhereTheReferencePointSays) {
+  struct Case {
+    const char* name;
+    int align;
+    int x, y;
+    // Expected ink box edges; -1 where the case does not say.
+    int left, right, top, bottom;
+  };
+  const int cap = static_cast<int>(kCapHeight * 40 + 0.5);
+  const int ascent = static_cast<int>(kAscent * 40 + 0.5);
+  const Case cases[] = {
+      {"top left", 0, 20, 10, 20, -1, 10 + ascent - cap, 10 + ascent},
+      {"baseline", 24, 20, 80, 20, -1, 80 - cap, 80},
+      {"right", 2, 300, 10, -1, 300, -1, -1},
+      {"bottom", 8, 20, 90, 20, -1, -1, 90 - static_cast<int>(0.212 * 40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Raster r = DrawText(
+        [&](B& b) { b.Rec(kSetTextAlign, {c.align}).Text(c.x, c.y, "HH"); });
+    const InkBox ink = FindInk(r);
+    ASSERT_FALSE(ink.empty());
+    // Side bearings of H are about 0.08 em: 3 pixels.
+    if (c.left >= 0) {
+      EXPECT_NEAR(ink.left, c.left + 3, 2);
+    }
+    if (c.right >= 0) {
+      EXPECT_NEAR(ink.right, c.right - 3, 2);
+    }
+    if (c.top >= 0) {
+      EXPECT_NEAR(ink.top, c.top, 2);
+    }
+    if (c.bottom >= 0) {
+      EXPECT_NEAR(ink.bottom, c.bottom - 1, 2);
+    }
+  }
+}
+
+TEST(TextTest, CentredTextIsCentred) {
+  const Raster r =
+      DrawText([](B& b) { b.Rec(kSetTextAlign, {6}).Text(200, 10, "HOH"); });
+  const InkBox ink = FindInk(r);
+  EXPECT_NEAR((ink.left + ink.right) / 2.0, 200, 2);
+}
+
+TEST(TextTest, HeightIsTheEmWhenNegativeAndTheCellWhenPositive) {
+  for (int height : {-40, 40}) {
+    SCOPED_TRACE(height);
+    const Raster r = DrawText([](B& b) { b.Text(20, 10, "H"); }, height);
+    const InkBox ink = FindInk(r);
+    const double em = height < 0 ? 40 : 40 / (0.905 + 0.212);
+    // Hinting may snap the capitals a pixel or two shorter.
+    EXPECT_NEAR(ink.bottom - ink.top + 1, kCapHeight * em - 1, 1.5);
+  }
+}
+
+TEST(TextTest, AdvancesFromTheRecordPlaceEachGlyph) {
+  const Raster r = DrawText([](B& b) {
+    b.ExtText(10, 10, "III", 0, {}, {100, 100, 100});
+  });
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const InkBox ink = FindInk(r, 10 + 100 * i, 0, 10 + 100 * i + 100, 100);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_LE(ink.right, 10 + 100 * i + 15);
+  }
+}
+
+TEST(TextTest, CharacterExtraAndJustificationWidenTheText) {
+  const int plain =
+      FindInk(DrawText([](B& b) { b.Text(10, 10, "I I"); })).right;
+  const int extra = FindInk(DrawText([](B& b) {
+                      b.Rec(kSetTextCharExtra, {20}).Text(10, 10, "I I");
+                    })).right;
+  const int justified = FindInk(DrawText([](B& b) {
+                          b.Rec(kSetTextJustification, {1, 50});
+                          b.Text(10, 10, "I I");
+                        })).right;
+  EXPECT_NEAR(extra - plain, 40, 2);  // two characters before the last
+  EXPECT_NEAR(justified - plain, 50, 2);
+}
+
+TEST(TextTest, UpdateCurrentPositionContinuesWhereTheLastTextEnded) {
+  const Raster once = DrawText([](B& b) { b.Text(10, 10, "HH"); });
+  const Raster twice = DrawText([](B& b) {
+    b.Rec(kMoveTo, {10, 10}).Rec(kSetTextAlign, {1});
+    b.Text(0, 0, "HH").Text(0, 0, "HH");
+  });
+  const InkBox a = FindInk(once), b = FindInk(twice);
+  EXPECT_EQ(a.left, b.left);
+  EXPECT_NEAR(b.right - b.left + 1, 2 * (a.right - a.left + 1) + 6, 3);
+}
+
+TEST(TextTest, OpaqueClippedAndColouredText) {
+  const Raster opaque = DrawText([](B& b) {
+    b.Colorref(kSetBkColor, Ref(kRed));
+    b.ExtText(10, 10, "H", 2, {0, 0, 60, 60});
+  });
+  EXPECT_EQ(At(opaque, 55, 55), kRed);
+  EXPECT_EQ(At(opaque, 65, 65), kWhite);
+
+  const Raster clipped = DrawText([](B& b) {
+    b.ExtText(10, 10, "HHHH", 4, {0, 0, 40, 100});
+  });
+  EXPECT_LT(FindInk(clipped).right, 40);
+
+  const Raster background = DrawText([](B& b) {
+    b.Rec(kSetBkMode, {2}).Colorref(kSetBkColor, Ref(kGreen));
+    b.Text(10, 10, "H");
+  });
+  EXPECT_EQ(At(background, 11, 12), kGreen);
+
+  const Raster red = DrawText(
+      [](B& b) { b.Colorref(kSetTextColor, Ref(kRed)).Text(10, 10, "H"); });
+  const InkBox ink = FindInk(red);
+  ASSERT_FALSE(ink.empty());
+  EXPECT_EQ(At(red, ink.left + 1, (ink.top + ink.bottom) / 2) >> 16, 0xFFu);
+}
+
+TEST(TextTest, FontAttributes) {
+  const InkBox normal = FindInk(DrawText([](B& b) { b.Text(10, 10, "HH"); }));
+  const InkBox bold =
+      FindInk(DrawText([](B& b) { b.Text(10, 10, "HH"); }, -40, "Arial", 700));
+  EXPECT_GT(bold.pixels, normal.pixels * 5 / 4);
+
+  // A font width twice the face's average character width (0.4416 em)
+  // doubles the text's width.
+  const InkBox wide = FindInk(DrawText([](B& b) {
+    b.Font(-40, "Arial", 400, 0, 0, 35).Select(1).Text(10, 10, "HH");
+  }));
+  EXPECT_NEAR(wide.right - wide.left, 2 * (normal.right - normal.left), 4);
+
+  const InkBox turned = FindInk(DrawText([](B& b) {
+    b.Font(-30, "Arial", 400, 900).Select(1).Text(100, 95, "HHH");
+  }));
+  EXPECT_GT(turned.bottom - turned.top, 2 * (turned.right - turned.left));
+
+  // Italic, underline and strike-out: bytes 10, 11 and 12 of the record.
+  auto styled = [](int italic, int underline, int strikeout,
+                   std::string_view text) {
+    return FindInk(DrawText([=](B& b) {
+      std::vector<std::uint8_t> p;
+      for (int w : {-40, 0, 0, 0, 400}) B::Put16(&p, w);
+      for (int v : {italic, underline, strikeout, 0, 0, 0, 0, 0}) {
+        p.push_back(static_cast<std::uint8_t>(v));
+      }
+      for (char ch : std::string("Arial")) {
+        p.push_back(static_cast<std::uint8_t>(ch));
+      }
+      p.push_back(0);
+      b.Raw(kCreateFontIndirect, p).Select(1).Rec(kSetTextAlign, {24});
+      b.Text(10, 60, text);
+    }));
+  };
+  // Spaces have no ink of their own: what is drawn is the line.
+  const InkBox underline = styled(0, 1, 0, "    ");
+  ASSERT_FALSE(underline.empty());
+  EXPECT_GT(underline.top, 60);
+  EXPECT_LT(underline.bottom, 60 + 8);
+  const InkBox strikeout = styled(0, 0, 1, "    ");
+  ASSERT_FALSE(strikeout.empty());
+  EXPECT_NEAR(strikeout.top, 60 - 0.26 * 40, 3);
+  // An italic upright stroke leans right: its top is right of its foot.
+  const InkBox upright = styled(0, 0, 0, "l"), italic = styled(1, 0, 0, "l");
+  EXPECT_GT(italic.right - italic.left, upright.right - upright.left + 5);
+
+  // A face that is not installed still draws.
+  EXPECT_FALSE(FindInk(DrawText([](B& b) { b.Text(10, 10, "HH"); }, -40,
+                                "No Such Face Anywhere"))
+                   .empty());
+}
+
+TEST(TextTest, MetricCompatibleFacesKeepTheirWidths) {
+  // The report faces map to faces of the same advance widths: in a 2048-unit
+  // em, "H" is 1479 units in both sans faces, 1479 in the serif face, and
+  // every character of the fixed face is 1229.
+  struct Case {
+    const char* face;
+    double advance;  // of "H", in em
+  };
+  for (const Case& c :
+       {Case{"Arial", 1479 / 2048.0}, Case{"Helvetica", 1479 / 2048.0},
+        Case{"Times New Roman", 1479 / 2048.0},
+        Case{"Courier New", 1229 / 2048.0}}) {
+    SCOPED_TRACE(c.face);
+    // Two texts continuing from the current position: the second starts
+    // ten advances after the first.
+    const Raster r = DrawText(
+        [](B& b) {
+          b.Rec(kMoveTo, {10, 10}).Rec(kSetTextAlign, {1});
+          b.Text(0, 0, "HHHHHHHHHH").Rec(kSetTextAlign, {0});
+          b.Rec(kMoveTo, {60, 10});
+        },
+        -20, c.face);
+    const Raster one = DrawText(
+        [](B& b) { b.Rec(kSetTextAlign, {0}).Text(10, 10, "HHHHHHHHHH"); }, -20,
+        c.face);
+    const InkBox all = FindInk(r), first = FindInk(one);
+    EXPECT_EQ(all.right, first.right);
+    // Ten advances of H at a 20-pixel em, less its two side bearings.
+    EXPECT_NEAR(first.right - first.left + 1, 10 * 20 * c.advance, 6);
+  }
+}
+
+TEST(CodePagesTest, BytesDecodeByCharacterSet) {
+  struct Case {
+    std::uint8_t byte;
+    int charset;
+    std::uint32_t code_point;
+  };
+  const Case cases[] = {
+      {0x41, 0, 0x41},     {0x80, 0, 0x20AC},   {0xE9, 0, 0xE9},
+      {0x81, 0, 0x81},     {0x80, 1, 0x20AC},   {0x8A, 238, 0x0160},
+      {0xC0, 204, 0x0410}, {0xC1, 161, 0x0391}, {0xD0, 162, 0x011E},
+      {0xE0, 177, 0x05D0}, {0xC7, 178, 0x0627}, {0xC0, 186, 0x0104},
+      {0xA1, 222, 0x0E01}, {0xC3, 163, 0x0102}, {0xB0, 255, 0x2591},
+      {0xB7, 2, 0xB7},     {0x80, 128, 0x20AC},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodePointOf(c.byte, c.charset), c.code_point)
+        << std::hex << int{c.byte} << " in " << std::dec << c.charset;
+  }
+  const std::uint8_t text[] = {'a', 0x80, 0xE9};
+  EXPECT_EQ(DecodeText(text, 0), "a\xE2\x82\xAC\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace vellaro::render
