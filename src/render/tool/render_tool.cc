@@ -8,11 +8,11 @@
 #include <optional>
 #include <utility>
 
+#include "base/buffered_writer.h"
+#include "base/error_codes.h"
+#include "base/error_text.h"
 #include "render/png_encoder.h"
 #include "render/render.h"
-#include "runtime/buffered_writer.h"
-#include "runtime/error_codes.h"
-#include "runtime/error_text.h"
 
 #ifndef VELLARO_VERSION
 #define VELLARO_VERSION "unknown"

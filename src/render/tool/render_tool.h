@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/env.h"
+#include "env/env.h"
 
 namespace vellaro::render {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/mem_env.h"
-#include "runtime/wmf_writer.h"
+#include "report/wmf_writer.h"
+#include "testing/mem_env.h"
 
 namespace vellaro::render {
 namespace {

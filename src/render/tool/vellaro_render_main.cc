@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "env/env.h"
 #include "render/tool/render_tool.h"
-#include "runtime/env.h"
 
 // Sanitized builds: the leak checker keeps quiet about the suppression the
 // renderer carries for fontconfig (render/fonts.cc), so that standard error
