@@ -17,6 +17,18 @@ class RecordingDiagnostics final : public Diagnostics {
   std::vector<std::string> lines;
 };
 
+// `lines` with the path separator this system shows ("\\" on Windows).
+std::vector<std::string> Shown(std::vector<std::string> lines) {
+#ifdef _WIN32
+  for (std::string& line : lines) {
+    for (char& c : line) {
+      if (c == '/') c = '\\';
+    }
+  }
+#endif
+  return lines;
+}
+
 class VerboseTest : public testing::MessageTest {
  protected:
   void SetUp() override {
@@ -38,7 +50,7 @@ TEST_F(VerboseTest, TellsFilesWrittenAndFilesThatCannotBeRead) {
   ASSERT_EQ(Run(), kEmlUnreadable);
   EXPECT_EQ(
       told_.lines,
-      (std::vector<std::string>{
+      Shown({
           "wrote KQ/5.RTF (the RTF document)",
           "wrote saved/Report.RTF (a copy of the RTF document)",
           "wrote KQ/Report.RTF (a copy of the RTF document)",
@@ -58,7 +70,7 @@ TEST_F(VerboseTest, TellsWhyNoMessageOrNoRtfPart) {
   env_.DeleteFile(PagePath(2));
   ASSERT_EQ(Run(), kEmlUnreadable);
   EXPECT_EQ(told_.lines,
-            (std::vector<std::string>{
+            Shown({
                 "KQ/5.RTF: not made, a page cannot be read; the message has "
                 "no RTF part",
                 "KQ/52.WMF: cannot read: File Not Found (2)",
@@ -69,16 +81,18 @@ TEST_F(VerboseTest, TellsWhyNoMessageOrNoRtfPart) {
   params_.eml_file_name = "/w/missing/out.eml";
   ASSERT_EQ(Run(), kEmlNotWritten);
   ASSERT_EQ(told_.lines.size(), 1u);
-  EXPECT_EQ(told_.lines[0].rfind("missing/out.eml: cannot write: ", 0), 0u)
+  EXPECT_EQ(
+      told_.lines[0].rfind(Shown({"missing/out.eml: cannot write: "})[0], 0),
+      0u)
       << told_.lines[0];
 }
 
 TEST(DisplayPathTest, RelativeToTheCurrentDirectoryWhenBelowIt) {
   MemEnv env;
   env.set_current_directory("/w");
-  EXPECT_EQ(DisplayPath(env, "/w\\KQ\\51.WMF  "), "KQ/51.WMF");
-  EXPECT_EQ(DisplayPath(env, "/wx/a"), "/wx/a");
-  EXPECT_EQ(DisplayPath(env, "/elsewhere/a"), "/elsewhere/a");
+  EXPECT_EQ(DisplayPath(env, "/w\\KQ\\51.WMF  "), Shown({"KQ/51.WMF"})[0]);
+  EXPECT_EQ(DisplayPath(env, "/wx/a"), Shown({"/wx/a"})[0]);
+  EXPECT_EQ(DisplayPath(env, "/elsewhere/a"), Shown({"/elsewhere/a"})[0]);
 }
 
 }  // namespace
