@@ -383,6 +383,55 @@ class WindowsAgainstLinuxTest(unittest.TestCase):
                 self.assertIsNone(self.linux.read(args[0]))
                 self.assertIsNone(self.windows.read(args[0]))
 
+    # --- Options -------------------------------------------------------------
+
+    def run_windows(self, args, options=None):
+        """Runs only the Windows program with the arguments `args` and, when
+        given, VELLARO_OPTIONS set to `options`."""
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        env.pop("DISPLAY", None)
+        env.pop("VELLARO_OPTIONS", None)
+        if options is not None:
+            env["VELLARO_OPTIONS"] = options
+        return subprocess.run([OPTIONS.wine, self.exe, *args],
+                              cwd=self.windows.dir, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=300, env=env)
+
+    def test_help_version_and_unknown_options_create_nothing(self):
+        # The message boxes of --help, --version and of an unknown option
+        # return at once where no one can answer them (no display).
+        cases = [(["--help"], 0), (["--version"], 0), (["-h", "7"], 0),
+                 (["--bogus", "7"], 2)]
+        for n, (args, status) in enumerate(cases):
+            with self.subTest(args[0]):
+                self.fresh_folders("options %d" % n)
+                done = self.run_windows(args)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertEqual(os.listdir(self.windows.dir), [])
+
+    def test_exit_status_and_verbose_log(self):
+        self.print_pages(3, missing=(2,))
+        args = arguments(ContentMode="4")
+        done = self.run_windows(["--verbose", "--exit-status",
+                                 *command_tail(args)])
+        self.assertEqual(done.returncode, 1, done.stderr)
+        log = self.windows.read("vellaro.log")
+        self.assertIsNotNone(log, "--verbose wrote no vellaro.log")
+        self.assertIn(b"vellaro: KQ\\72.WMF: cannot read: File Not Found (2)"
+                      b"\r\n", log)
+        self.assertTrue(log.endswith(b"vellaro: result 1: a file could not be"
+                                     b" read; the message ends at that file"
+                                     b"\r\n"), log)
+        # Options from the environment; a call that is not understood.
+        done = self.run_windows(command_tail(args, prefix="12,3"),
+                                options="--exit-status")
+        self.assertEqual(done.returncode, 3, done.stderr)
+        # Without options: status 0 and no log.
+        os.remove(self.windows.path("vellaro.log"))
+        done = self.run_windows(command_tail(args))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIsNone(self.windows.read("vellaro.log"))
+
 
 def main():
     global OPTIONS

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/diagnostics.h"
+
 namespace vellaro {
 
 // AppState: the work folder, the instance number and the two lists that
@@ -32,6 +34,10 @@ struct AppState {
   // Paths of extra files attached to the message (EAQ:FILENAME, 256
   // characters each). Emptied at start-up.
   std::vector<std::string> attachments;
+
+  // Where the builder and the shell tell what they did and why (--verbose);
+  // null, the default, for a silent run. Not owned.
+  Diagnostics* diagnostics = nullptr;
 };
 
 }  // namespace vellaro

@@ -10,6 +10,7 @@
 #include "mail/arrows.h"
 #include "mail/content_mode.h"
 #include "mail/mime_parameter.h"
+#include "mail/verbose.h"
 
 namespace vellaro {
 namespace {
@@ -95,6 +96,16 @@ void WriteAttachmentPartHeaders(std::string_view name,
   out.AppendEmptyLine();
 }
 
+// Copies the RTF work file to `copy`; a failure is only told (--verbose).
+void SaveCopy(Env& env, const AppState& state, const std::string& work_file,
+              const std::string& copy) {
+  if (const int code = env.CopyFile(work_file, copy); code != kOk) {
+    NoteNotWritten(env, state, copy, code);
+  } else {
+    NoteWritten(env, state, copy, "a copy of the RTF document");
+  }
+}
+
 // Leaves copies of the RTF work file for the caller: in RTFCopyFolder (made
 // first) when one is given, and in the work folder, both named RTFName and
 // ".RTF". A copy that fails is not reported. A folder longer than its field
@@ -107,10 +118,10 @@ void SaveRtfCopies(Env& env, const AppState& state, const EmlParams& params,
     std::string folder(field);
     if (!IsPathSeparator(folder.back())) folder += '\\';
     MakeFolders(env, folder);
-    env.CopyFile(work_file, folder.append(name).append(kRtfExtension));
+    SaveCopy(env, state, work_file, folder.append(name).append(kRtfExtension));
   }
   std::string copy(Clip(state.work_folder));
-  env.CopyFile(work_file, copy.append(name).append(kRtfExtension));
+  SaveCopy(env, state, work_file, copy.append(name).append(kRtfExtension));
 }
 
 EmlResult WriteRtfPart(Env& env, const AppState& state, const EmlParams& params,
@@ -135,10 +146,15 @@ EmlResult WriteRtfPart(Env& env, const AppState& state, const EmlParams& params,
   WriteAttachmentPartHeaders(Clip(params.rtf_name), kRtfExtension, out);
   Base64Stream data(out);
   request.tap = &data;
-  if (MakeRTFFile(env, state, request) != 0) {
+  if (const std::uint8_t made = MakeRTFFile(env, state, request); made != 0) {
     out.raw().Rewind(part_start);
+    Note(state.diagnostics,
+         {DisplayPath(env, work_file),
+          made == 1 ? ": not made, a page cannot be read" : ": cannot write",
+          "; the message has no RTF part"});
     return kEmlDone;
   }
+  NoteWritten(env, state, work_file, "the RTF document");
   data.Finish();
   out.AppendEmptyLine();
   SaveRtfCopies(env, state, params, work_file);
@@ -153,7 +169,9 @@ EmlResult WritePageParts(Env& env, const AppState& state,
     WriteInlinePartHeaders(kOctetStreamType,
                            std::string(number).append(kMetafileExtension),
                            number, out);
-    if (EncodeFileBase64(env, PageFilePath(state, page), out) != 0) {
+    const std::string page_file = PageFilePath(state, page);
+    if (EncodeFileBase64(env, page_file, out) != 0) {
+      NoteUnreadable(env, state, page_file);
       return kEmlUnreadable;
     }
     out.AppendEmptyLine();
@@ -162,24 +180,28 @@ EmlResult WritePageParts(Env& env, const AppState& state,
   return kEmlDone;
 }
 
-EmlResult WriteArrowParts(Env& env, const AppState&, const EmlParams& params,
-                          LineWriter& out) {
+EmlResult WriteArrowParts(Env& env, const AppState& state,
+                          const EmlParams& params, LineWriter& out) {
   if (!ShowsPages(params) || !NavigationOn(params)) return kEmlDone;
   for (const ArrowPart& arrow : kArrowParts) {
     WriteInlinePartHeaders(kOctetStreamType, arrow.name, arrow.content_id, out);
     if (EncodeFileBase64(env, params.*arrow.file, out) != 0) {
+      NoteUnreadable(env, state, params.*arrow.file,
+                     "the built-in arrow stands in");
       for (std::string_view line : arrow.built_in()) out.AppendLine(line);
     }
   }
   return kEmlDone;
 }
 
-EmlResult WriteSoundPart(Env& env, const AppState&, const EmlParams& params,
-                         LineWriter& out) {
+EmlResult WriteSoundPart(Env& env, const AppState& state,
+                         const EmlParams& params, LineWriter& out) {
   if (IsBlank(params.sound_file)) return kEmlDone;
   WriteInlinePartHeaders(kSoundType, kSoundName, kSoundContentId, out);
   // A sound that cannot be read leaves the part without data.
-  EncodeFileBase64(env, params.sound_file, out);
+  if (EncodeFileBase64(env, params.sound_file, out) != 0) {
+    NoteUnreadable(env, state, params.sound_file, "the sound part is empty");
+  }
   return kEmlDone;
 }
 
@@ -202,6 +224,7 @@ EmlResult WriteAttachmentParts(Env& env, const AppState& state,
     const std::uint8_t encoded =
         EncodeFileBase64(env, copied ? work_copy : path, out);
     if (encoded != 0) {
+      NoteUnreadable(env, state, copied ? work_copy : path);
       env.RestorePointer();
       if (copied) env.DeleteFile(work_copy);
       return kEmlUnreadable;

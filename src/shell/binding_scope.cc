@@ -45,21 +45,32 @@ bool BindingScope::Bind(std::string_view name, int parameter_count,
 
 std::string BindingScope::Evaluate(std::string_view expression) {
   errors_.clear();
-  std::optional<CallExpression> parsed = ParseCallExpression(expression);
+  failure_ = CallTextFailure{};
+  call_result_.reset();
+  std::optional<CallExpression> parsed =
+      ParseCallExpression(expression, &failure_);
   if (!parsed) return Fail(kEvaluationFailed);
   if (!parsed->is_call) return parsed->value;
 
   const Binding* binding = Find(parsed->name);
   if (binding == nullptr) {
+    failure_ = CallTextFailure{0, parsed->name + " is not a known name"};
     Fail(kUnknownName, parsed->name);
     return Fail(kEvaluationFailed);
   }
   std::vector<std::string>& texts = parsed->arguments;
   std::size_t parameter_count =
       static_cast<std::size_t>(binding->parameter_count);
-  if (texts.size() > parameter_count) return Fail(kEvaluationFailed);
+  if (texts.size() > parameter_count) {
+    failure_ = CallTextFailure{
+        0, binding->name + " takes 1 to " + Decimal(binding->parameter_count) +
+               " arguments, not " +
+               Decimal(static_cast<long long>(texts.size()))};
+    return Fail(kEvaluationFailed);
+  }
   texts.resize(parameter_count);
-  return Decimal(binding->procedure(texts));
+  call_result_ = binding->procedure(texts);
+  return Decimal(*call_result_);
 }
 
 const BindingScope::Binding* BindingScope::Find(std::string_view name) const {

@@ -4,10 +4,13 @@
 #define VELLARO_SHELL_BINDING_SCOPE_H_
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shell/call_parser.h"
 
 namespace vellaro {
 
@@ -63,6 +66,15 @@ class BindingScope {
   // Every error recorded by the last evaluation, in order.
   const std::vector<EvaluationError>& errors() const { return errors_; }
 
+  // Where and why the last evaluation failed, for a person; column 0 when
+  // the failure has no place in the text (an unknown name, too many
+  // arguments). Meaningful only when error() is not 0.
+  const CallTextFailure& failure() const { return failure_; }
+
+  // The result of the procedure that the last evaluation called; nothing
+  // when it called none.
+  std::optional<long long> call_result() const { return call_result_; }
+
  private:
   struct Binding {
     std::string name;
@@ -75,6 +87,8 @@ class BindingScope {
 
   std::vector<Binding> bindings_;
   std::vector<EvaluationError> errors_;
+  CallTextFailure failure_;
+  std::optional<long long> call_result_;
 };
 
 }  // namespace vellaro

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error_codes.h"
@@ -53,6 +54,24 @@ TEST_F(BindingScopeTest, FailuresCallNothingAndRecordTheirCodes) {
     EXPECT_EQ(scope_.errors(), c.errors) << c.text;
   }
   EXPECT_TRUE(calls_.empty());
+}
+
+// The caller learns whether a procedure ran, with its result, and why not.
+TEST_F(BindingScopeTest, CallResultAndFailureReason) {
+  scope_.Evaluate("Proc('a')");
+  EXPECT_EQ(scope_.call_result(), -42);
+  const std::pair<const char*, const char*> cases[] = {
+      {"Proc(1,2,3,4)", "Proc takes 1 to 3 arguments, not 4"},
+      {"Other('a')", "Other is not a known name"},
+      {"Proc(", "an argument is missing"},
+  };
+  for (const auto& [text, reason] : cases) {
+    scope_.Evaluate(text);
+    EXPECT_FALSE(scope_.call_result().has_value()) << text;
+    EXPECT_EQ(scope_.failure().reason, reason) << text;
+  }
+  scope_.Evaluate("'value'");
+  EXPECT_FALSE(scope_.call_result().has_value());
 }
 
 TEST_F(BindingScopeTest, EvaluationClearsEarlierErrors) {

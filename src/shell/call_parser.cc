@@ -1,5 +1,8 @@
 #include "shell/call_parser.h"
 
+#include <string>
+#include <utility>
+
 #include "shell/number_literal.h"
 
 namespace vellaro {
@@ -18,8 +21,9 @@ enum class TokenKind {
 
 struct Token {
   TokenKind kind;
-  std::string text;      // a name as written, or a literal's characters
-  NumberLiteral number;  // a number's value
+  std::string text;        // a name as written, or a literal's characters
+  NumberLiteral number;    // a number's value
+  std::size_t column = 0;  // 1-based position of its first character
 };
 
 // The one-character tokens.
@@ -93,15 +97,39 @@ bool ReadToken(std::string_view text, std::size_t* pos, Token* token) {
   return false;
 }
 
+// Why no token could be read starting with `c`.
+std::string UnreadableTokenReason(char c) {
+  if (c == '\'') return "the text in apostrophes is not closed";
+  if (c == '"')
+    return "a double quote starts nothing (texts go in apostrophes)";
+  if (IsDigit(c) || c == '.') return "the number is malformed";
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (byte < 0x20 || byte == 0x7F) {
+    return "a control character (" + std::to_string(byte) + ") starts nothing";
+  }
+  return std::string("\"") + c + "\" starts nothing";
+}
+
+// Records where and why the text failed, when the caller asked.
+void Fail(CallTextFailure* failure, std::size_t column, std::string reason) {
+  if (failure != nullptr) *failure = CallTextFailure{column, std::move(reason)};
+}
+
 // Reads the whole text into tokens; nothing when any part fails to read.
-std::optional<std::vector<Token>> Tokenize(std::string_view text) {
+std::optional<std::vector<Token>> Tokenize(std::string_view text,
+                                           CallTextFailure* failure) {
   std::vector<Token> tokens;
   std::size_t pos = 0;
   while (true) {
     while (pos < text.size() && IsBlankOrTab(text[pos])) ++pos;
     if (pos == text.size()) return tokens;
     Token token;
-    if (!ReadToken(text, &pos, &token)) return std::nullopt;
+    const std::size_t start = pos;
+    if (!ReadToken(text, &pos, &token)) {
+      Fail(failure, start + 1, UnreadableTokenReason(text[start]));
+      return std::nullopt;
+    }
+    token.column = start + 1;
     tokens.push_back(std::move(token));
   }
 }
@@ -143,9 +171,23 @@ std::string OperandText(const Operand& operand) {
 // Matches the token list against the call form, one token at a time.
 class Matcher {
  public:
-  explicit Matcher(const std::vector<Token>& tokens) : tokens_(tokens) {}
+  Matcher(const std::vector<Token>& tokens, std::size_t end_column,
+          CallTextFailure* failure)
+      : tokens_(tokens), end_column_(end_column), failure_(failure) {}
 
   bool AtEnd() const { return next_ == tokens_.size(); }
+
+  // Records `reason` at the next token (or the end of the text); returns
+  // nothing, for the caller to return.
+  std::nullopt_t Fail(std::string reason) const {
+    vellaro::Fail(failure_, AtEnd() ? end_column_ : tokens_[next_].column,
+                  std::move(reason));
+    return std::nullopt;
+  }
+
+  bool NextIs(TokenKind kind) const {
+    return !AtEnd() && tokens_[next_].kind == kind;
+  }
 
   bool Take(TokenKind kind) {
     if (AtEnd() || tokens_[next_].kind != kind) return false;
@@ -171,7 +213,11 @@ class Matcher {
       }
     }
     if (!Take(TokenKind::kString) && !Take(TokenKind::kNumber)) {
-      return std::nullopt;
+      const bool missing =
+          AtEnd() || NextIs(TokenKind::kComma) || NextIs(TokenKind::kClose);
+      return Fail(missing ? "an argument is missing"
+                          : "an argument must be a text in apostrophes or a "
+                            "number");
     }
     operand.literal = &tokens_[next_ - 1];
     return operand;
@@ -179,19 +225,24 @@ class Matcher {
 
   // "(" operand { "," operand } ")"
   std::optional<std::vector<Operand>> TakeArgumentList() {
-    if (!Take(TokenKind::kOpen)) return std::nullopt;
+    if (!Take(TokenKind::kOpen)) return Fail("\"(\" must follow the name");
     std::vector<Operand> operands;
     do {
       std::optional<Operand> operand = TakeOperand();
       if (!operand) return std::nullopt;
       operands.push_back(*operand);
     } while (Take(TokenKind::kComma));
-    if (!Take(TokenKind::kClose)) return std::nullopt;
+    if (!Take(TokenKind::kClose)) {
+      return Fail(AtEnd() ? "the closing \")\" is missing"
+                          : "\",\" or \")\" must follow an argument");
+    }
     return operands;
   }
 
  private:
   const std::vector<Token>& tokens_;
+  std::size_t end_column_;
+  CallTextFailure* failure_;
   std::size_t next_ = 0;
 };
 
@@ -207,21 +258,33 @@ std::vector<std::string> ArgumentTexts(const std::vector<Operand>& operands) {
 
 }  // namespace
 
-std::optional<CallExpression> ParseCallExpression(std::string_view text) {
-  std::optional<std::vector<Token>> tokens = Tokenize(text);
-  if (!tokens || tokens->empty()) return std::nullopt;
-  Matcher matcher(*tokens);
+std::optional<CallExpression> ParseCallExpression(std::string_view text,
+                                                  CallTextFailure* failure) {
+  std::optional<std::vector<Token>> tokens = Tokenize(text, failure);
+  if (!tokens) return std::nullopt;
+  if (tokens->empty()) {
+    Fail(failure, 1, "there is no call");
+    return std::nullopt;
+  }
+  Matcher matcher(*tokens, text.size() + 1, failure);
   CallExpression expression;
   if (const Token* name = matcher.TakeName()) {
     std::optional<std::vector<Operand>> operands = matcher.TakeArgumentList();
-    if (!operands || !matcher.AtEnd()) return std::nullopt;
+    if (!operands) return std::nullopt;
+    if (!matcher.AtEnd()) return matcher.Fail("more text after the call");
     expression.is_call = true;
     expression.name = name->text;
     expression.arguments = ArgumentTexts(*operands);
     return expression;
   }
+  if (!matcher.NextIs(TokenKind::kString) &&
+      !matcher.NextIs(TokenKind::kNumber) &&
+      !matcher.NextIs(TokenKind::kMinus) && !matcher.NextIs(TokenKind::kPlus)) {
+    return matcher.Fail("a call starts with a name");
+  }
   std::optional<Operand> operand = matcher.TakeOperand();
-  if (!operand || !matcher.AtEnd()) return std::nullopt;
+  if (!operand) return std::nullopt;
+  if (!matcher.AtEnd()) return matcher.Fail("more text after a value");
   expression.value = OperandText(*operand);
   return expression;
 }

@@ -3,6 +3,7 @@
 #ifndef VELLARO_SHELL_CALL_PARSER_H_
 #define VELLARO_SHELL_CALL_PARSER_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,15 @@ struct CallExpression {
   std::vector<std::string> arguments;
   // The value of a lone operand, as text.
   std::string value;
+};
+
+// Where and why a call text failed to read or match.
+struct CallTextFailure {
+  // 1-based position in the text of the character or token at fault; one
+  // past the end when the text ended too early.
+  std::size_t column = 0;
+  // What is wrong there, for a person ("an argument is missing").
+  std::string reason;
 };
 
 // ParseCallExpression: reads the whole of `text` into tokens and matches it
@@ -50,7 +60,10 @@ struct CallExpression {
 // surrounding blanks, is read as one unsigned number literal (any other text
 // counts as 0) and passes what that number with the same signs would pass:
 // -'5' passes "-5", -'1.50' passes "-1.5", +'abc' passes "0".
-std::optional<CallExpression> ParseCallExpression(std::string_view text);
+//
+// When the text fails and `failure` is given, it receives where and why.
+std::optional<CallExpression> ParseCallExpression(
+    std::string_view text, CallTextFailure* failure = nullptr);
 
 // IsNameToken: true when the whole of `text` is one name token of a call
 // text, as described above (of any length).

@@ -183,5 +183,40 @@ TEST(CallParserTest, MalformedTextsFail) {
   }
 }
 
+// What a person is told about a failed call text: the column of the fault
+// and its reason.
+TEST(CallParserTest, FailuresTellWhereAndWhy) {
+  struct Case {
+    const char* text;
+    std::size_t column;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"   ", 1, "there is no call"},
+      {"F 'a'", 3, "\"(\" must follow the name"},
+      {"F()", 3, "an argument is missing"},
+      {"F('a',,'b')", 7, "an argument is missing"},
+      {"F('a'", 6, "the closing \")\" is missing"},
+      {"F('a' 'b')", 7, "\",\" or \")\" must follow an argument"},
+      {"F(\"a\")", 3,
+       "a double quote starts nothing (texts go in apostrophes)"},
+      {"F('a)", 3, "the text in apostrophes is not closed"},
+      {"F(1.)", 3, "the number is malformed"},
+      {"F(G(1))", 3, "an argument must be a text in apostrophes or a number"},
+      {"F('a') F('b')", 8, "more text after the call"},
+      {"F('a')!", 7, "\"!\" starts nothing"},
+      {"F('a')\n", 7, "a control character (10) starts nothing"},
+      {",3 F('a')", 1, "a call starts with a name"},
+      {"-5 F('a')", 4, "more text after a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CallTextFailure failure;
+    EXPECT_FALSE(ParseCallExpression(c.text, &failure).has_value());
+    EXPECT_EQ(failure.column, c.column);
+    EXPECT_EQ(failure.reason, c.reason);
+  }
+}
+
 }  // namespace
 }  // namespace vellaro

@@ -3,11 +3,25 @@
 #ifndef VELLARO_SHELL_STARTUP_H_
 #define VELLARO_SHELL_STARTUP_H_
 
+#include <cstdint>
+#include <string_view>
+
 #include "base/app_state.h"
 #include "env/env.h"
 #include "keyed/keyed_file.h"
 
 namespace vellaro {
+
+// What a run came to.
+struct RunOutcome {
+  enum class Kind {
+    kStopped,  // the start-up run stopped the program
+    kNoCall,   // the call was not understood or not made
+    kCalled,   // MakeEMLFileSW ran; `result` holds what it returned
+  };
+  Kind kind = Kind::kNoCall;
+  std::uint8_t result = 0;
+};
 
 // RunProgram: the whole run, in this order and nothing else:
 //  1. opens a binding scope for call texts;
@@ -23,8 +37,18 @@ namespace vellaro {
 //  7. closes the binding scope.
 // Everything the run produces comes from that call. A malformed command
 // line calls nothing, writes nothing and shows nothing; the value of the
-// call is not used.
-void RunProgram(Env& env, const KeyedFileFactory& keyed_files, AppState& state);
+// call is not used by the run; it is returned for the caller.
+//
+// When state.diagnostics is set, the run tells there why no call was made
+// (where and why the call was not understood, a name that is not bound, the
+// start-up run that stopped it) and the call's result.
+RunOutcome RunProgram(Env& env, const KeyedFileFactory& keyed_files,
+                      AppState& state);
+
+// The same run over `command_tail` instead of env.CommandTail() (the tail
+// less the program's options).
+RunOutcome RunProgram(Env& env, const KeyedFileFactory& keyed_files,
+                      AppState& state, std::string_view command_tail);
 
 }  // namespace vellaro
 

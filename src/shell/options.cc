@@ -1,0 +1,191 @@
+#include "shell/options.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "vellaro/version.h"
+
+namespace vellaro {
+namespace {
+
+// Setters of the flags; a flag takes no value, so its value is always good.
+template <bool Options::*kField>
+std::string SetFlag(Options& options, std::string_view) {
+  options.*kField = true;
+  return std::string();
+}
+
+// The option table: one row per option. A new option is one row here and,
+// when it holds a setting, one field of Options.
+constexpr OptionSpec kOptionTable[] = {
+    {"help", 'h', false, &SetFlag<&Options::help>, "",
+     "show this help and exit"},
+    {"version", 0, false, &SetFlag<&Options::version>, "",
+     "show the name and version and exit"},
+    {"verbose", 0, false, &SetFlag<&Options::verbose>, "",
+     "tell what the call did and why, one line each"},
+    {"exit-status", 0, false, &SetFlag<&Options::exit_status>, "",
+     "exit with the result (below) instead of 0"},
+};
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// An option word: "--" and more, or "-" and a letter.
+bool IsOptionWord(std::string_view word) {
+  if (word.size() < 2 || word[0] != '-') return false;
+  return word[1] == '-' ? word.size() > 2 : IsLetter(word[1]);
+}
+
+const OptionSpec* FindLong(std::span<const OptionSpec> table,
+                           std::string_view name) {
+  for (const OptionSpec& spec : table) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindShort(std::span<const OptionSpec> table, char name) {
+  for (const OptionSpec& spec : table) {
+    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+  }
+  return nullptr;
+}
+
+std::string Quoted(std::string_view word) {
+  return "'" + std::string(word) + "'";
+}
+
+// The left column of an option in the usage: "-h, --help", "    --density N".
+std::string UsageColumn(const OptionSpec& spec) {
+  std::string column = spec.short_name != 0
+                           ? std::string("-") + spec.short_name + ", "
+                           : std::string("    ");
+  column.append("--").append(spec.name);
+  if (spec.takes_value) column.append(" ").append(spec.value_name);
+  return column;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> OptionTable() { return kOptionTable; }
+
+LeadingOptions SplitLeadingOptions(std::string_view tail) {
+  LeadingOptions result;
+  std::size_t pos = 0;
+  std::size_t rest = 0;  // where the tail after the options starts
+  while (true) {
+    while (pos < tail.size() && IsBlankOrTab(tail[pos])) ++pos;
+    std::size_t end = pos;
+    while (end < tail.size() && !IsBlankOrTab(tail[end])) ++end;
+    const std::string_view word = tail.substr(pos, end - pos);
+    if (word == "--") {
+      rest = end;
+      break;
+    }
+    if (!IsOptionWord(word)) break;
+    result.words.emplace_back(word);
+    pos = rest = end;
+  }
+  if (rest == 0) {
+    result.tail = std::string(tail);
+    return result;
+  }
+  while (rest < tail.size() && IsBlankOrTab(tail[rest])) ++rest;
+  result.tail = std::string(tail.substr(rest));
+  return result;
+}
+
+std::vector<std::string> SplitOptionText(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    while (pos < text.size() && IsBlankOrTab(text[pos])) ++pos;
+    std::size_t end = pos;
+    while (end < text.size() && !IsBlankOrTab(text[end])) ++end;
+    if (end > pos) words.emplace_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return words;
+}
+
+std::string ParseOptionWords(std::span<const std::string> words,
+                             std::span<const OptionSpec> table,
+                             Options& options) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    const OptionSpec* spec = nullptr;
+    std::optional<std::string_view> value;
+    if (word.size() > 2 && word.starts_with("--")) {
+      std::string_view name = word.substr(2);
+      if (const std::size_t equals = name.find('=');
+          equals != std::string_view::npos) {
+        value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+      }
+      spec = FindLong(table, name);
+    } else if (word.size() == 2 && word[0] == '-') {
+      spec = FindShort(table, word[1]);
+    } else {
+      return Quoted(word) + " is not an option";
+    }
+    if (spec == nullptr) return "unrecognized option " + Quoted(word);
+    if (!spec->takes_value && value) {
+      return "option '--" + std::string(spec->name) +
+             "' doesn't allow an argument";
+    }
+    if (spec->takes_value && !value) {
+      if (i + 1 == words.size()) {
+        return "option " + Quoted(word) + " requires an argument";
+      }
+      value = words[++i];
+    }
+    if (std::string error = spec->set(options, value.value_or(""));
+        !error.empty()) {
+      return "option " + Quoted(word) + ": " + error;
+    }
+  }
+  return std::string();
+}
+
+std::string UsageText(std::string_view verbose_target) {
+  std::string text =
+      "Usage: vellaro [OPTION]... INSTANCE [NUMBER]... CALL\n"
+      "Writes the printed pages of a report, KQ/<INSTANCE><PAGE>.WMF under\n"
+      "the current directory, into one e-mail draft as CALL asks:\n"
+      "  MakeEMLFileSW('<message file>','<pages>', ... up to 27 arguments)\n"
+      "with texts in apostrophes.\n"
+      "\n"
+      "Options (VELLARO_OPTIONS, when set, holds options read before these):\n";
+  std::size_t width = 0;
+  for (const OptionSpec& spec : kOptionTable) {
+    width = std::max(width, UsageColumn(spec).size());
+  }
+  for (const OptionSpec& spec : kOptionTable) {
+    std::string column = UsageColumn(spec);
+    column.resize(width + 2, ' ');
+    text.append("  ").append(column).append(spec.help).append("\n");
+  }
+  text.append("The lines of --verbose go to ")
+      .append(verbose_target)
+      .append(".\n");
+  text +=
+      "\n"
+      "Example, for the pages KQ/51.WMF to KQ/53.WMF:\n"
+      "  vellaro --verbose 5 \"MakeEMLFileSW('report.eml','3',"
+      "'ann@example.com','Sales')\"\n"
+      "\n"
+      "Exit status: 0, or 2 for an option that is not known. With\n"
+      "--exit-status: 0 the message is complete, 1 a file could not be read,\n"
+      "2 nothing was written, 3 the call was not understood or not made,\n"
+      "4 the start-up run stopped the program.\n";
+  return text;
+}
+
+std::string VersionText() {
+  return std::string("vellaro ") + VELLARO_VERSION_STRING + "\n";
+}
+
+}  // namespace vellaro
