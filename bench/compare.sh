@@ -8,20 +8,26 @@
 #   whole run   vellaro on 8 pages of 8 MiB (content mode 0, both arrows)
 #               against bench/eml_peer.py, the same message built with
 #               Python's email package from the same files
+#   whole vs copy
+#               the same whole run against a plain copy of its output bytes:
+#               `cat` of files as large as the run's outputs (the message
+#               and both RTF files) into new files in the same folders
 #   small run   median wall time of 50 runs on one 20 KB page (mode 4)
 #   memory      peak resident memory of the whole run at 8 x 8 MiB and
 #               8 x 64 MiB pages
 #   renderer    vellaro-render against LibreOffice and wmf2gd, from
 #               bench/render_compare.sh (see there for its figures and targets)
 #
-# Targets: base64 at least 2x, hex at least 10x, whole run at least 50x,
-# peak memory under 16 MiB and the same at both page sizes, small run under
-# 10 ms.
+# Targets: base64 at least 2x, hex at least 10x, whole run at least 50x
+# and at most 1.2 times the time of the copy, peak memory under 16 MiB and
+# the same at both page sizes, small run under 10 ms.
 #
 # Times are medians of REPS repetitions (default 5; the Python peer
-# PEER_REPS, default 3); the encoders and their peers take turns. Every run writes fresh files: outputs are deleted
-# and the disk synced before each timed run, outside the timing. Exits 1 when
-# a target is missed.
+# PEER_REPS, default 3; the run against the copy COPY_REPS, default 11, as
+# both are short); the encoders and their peers take turns, and so do the
+# run and the copy. Every run writes fresh files: outputs are deleted and
+# the disk synced before each timed run, outside the timing. Exits 1 when a
+# target is missed.
 #
 # Usage: bench/compare.sh [build folder]
 # The build folder (default build/bench) is configured Release with the
@@ -33,6 +39,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/bench}"
 reps="${REPS:-5}"
 peer_reps="${PEER_REPS:-3}"
+copy_reps="${COPY_REPS:-11}"
 small_runs="${SMALL_RUNS:-50}"
 
 "$root/scripts/bootstrap.sh" coreutils xxd time libbenchmark-dev >&2
@@ -172,6 +179,35 @@ o="$(median "${ours[@]}")" t="$(median "${theirs[@]}")"
 check whole_run_vs_python_email \
   "$(awk -v o="$o" -v t="$t" 'BEGIN {printf "%.1f", t / o}')" 'v >= 50' \
   "x faster: $o s against $t s for 8 x 8 MiB pages; target >= 50"
+
+# The whole run against a plain copy of the same bytes: the outputs of one
+# run become the sources of `cat`, which writes them anew next to where the
+# run writes its own. The two take turns.
+fresh "${whole_outputs[@]}"
+"$vellaro" 1 "$whole_call" </dev/null
+run_outputs=(out.eml KQ/1.RTF KQ/Report.RTF)
+sources=() copies=() copy_all=""
+for f in "${run_outputs[@]}"; do
+  mv "$f" "$f.source"
+  sources+=("$f.source")
+  copies+=("$f.copy")
+  copy_all+="cat $f.source >$f.copy && "
+done
+copy_all+="true"
+copied_mib="$(stat -c %s "${sources[@]}" |
+  awk '{n += $1} END {printf "%.0f", n / 1048576}')"
+ours=() theirs=()
+for ((i = 0; i < copy_reps; i++)); do
+  fresh "${whole_outputs[@]}"
+  ours+=("$("${timed[@]}" -- "$vellaro" 1 "$whole_call")")
+  fresh "${copies[@]}"
+  theirs+=("$("${timed[@]}" -- sh -c "$copy_all")")
+done
+fresh "${whole_outputs[@]}" "${copies[@]}" "${sources[@]}"
+o="$(median "${ours[@]}")" t="$(median "${theirs[@]}")"
+check whole_run_vs_cat \
+  "$(awk -v o="$o" -v t="$t" 'BEGIN {printf "%.2f", o / t}')" 'v <= 1.2' \
+  "x the time of cat: $o s against $t s for $copied_mib MiB written; target <= 1.2"
 
 declare -A peak
 for size in 8 64; do

@@ -6,28 +6,21 @@
 // remembered; later appends are dropped and `ok()` turns false, so callers
 // may check once per section instead of once per byte.
 //
-// Writing behind: when the buffer fills, it goes to the file on a worker
-// thread while the caller fills a second buffer, so producing the data and
-// the system's copying of it overlap. Only full buffers travel that way;
-// Flush and Close wait until everything handed over has been written, so
-// what they report covers every byte appended before them. A file that
-// never fills the buffer (1 MiB) is written by the caller and starts no
-// thread. Large blocks also let the kernel fill its page cache in large
-// pieces, which matters more than anything else for large outputs.
+// A full buffer is written at once, in one call, by the caller: large
+// blocks let the kernel fill its page cache in large pieces, which matters
+// more than anything else for large outputs. (Writing full blocks behind on
+// a second thread while the next one fills was measured on a whole run of
+// 550 MB of output and gained nothing beyond the noise, so no thread.)
 
 #ifndef VELLARO_BASE_BUFFERED_WRITER_H_
 #define VELLARO_BASE_BUFFERED_WRITER_H_
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string_view>
-#include <thread>
 
 #include "base/error_codes.h"
 #include "base/file.h"
@@ -82,8 +75,8 @@ class BufferedWriter {
     return std::span<char>(buffer_.get() + used_, kCapacity - used_);
   }
 
-  // Writes the buffered bytes to the file and waits until every byte
-  // appended so far has been written (or a write failed).
+  // Writes the buffered bytes to the file: every byte appended so far has
+  // then been written (or a write failed).
   void Flush();
 
   // Flushes and closes the file. Returns kOk, or the first error of any
@@ -105,41 +98,27 @@ class BufferedWriter {
   // counts as a failed write. (A tap has seen those bytes already.)
   void Rewind(std::uint64_t size);
 
-  // True while no write has failed. A write still on its way is counted
-  // once Flush or Close has waited for it.
-  bool ok() const { return error() == kOk; }
-  int error() const { return error_.load(std::memory_order_acquire); }
+  // True while no write has failed.
+  bool ok() const { return error_ == kOk; }
+  int error() const { return error_; }
 
  private:
   void AppendSlow(std::string_view data);
 
-  // Hands the full buffer to the worker and goes on with the other one.
+  // Writes the buffer to the file and empties it.
   void HandOff();
-  // Waits until the worker has written the block handed to it.
-  void WaitForWorker();
   // Counts `data` as gone to the file and shows it to the tap.
   void Leaving(std::string_view data);
   // Writes `data` to the file unless a write failed before.
   void WriteNow(std::string_view data);
-  // The worker thread: writes each block handed over, until told to stop.
-  void WorkerLoop();
-  void StopWorker();
 
   std::unique_ptr<WritableFile> file_;
-  std::unique_ptr<char[]> buffer_;  // being filled by the caller
-  std::unique_ptr<char[]> spare_;   // being written by the worker
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t handed_ = 0;   // bytes that left the buffer for the file
   std::uint64_t written_ = 0;  // bytes the file took without a failure
   ByteSink* tap_ = nullptr;
-  std::atomic<int> error_{kOk};
-
-  // Hand-over between the caller and the worker.
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t pending_ = 0;  // bytes of spare_ still to write; 0 when idle
-  bool stopping_ = false;
-  std::thread worker_;
+  int error_ = kOk;
 };
 
 }  // namespace vellaro

@@ -37,8 +37,8 @@ std::string Pattern(std::size_t n, std::size_t seed) {
 
 // Small appends, appends larger than the buffer, and bytes put straight
 // into the buffer through Reserve and Room, mixed over several buffers
-// (so that full buffers are written behind while the next one fills):
-// the file holds every byte once, in order.
+// (so that full buffers are written while later bytes come in): the file
+// holds every byte once, in order.
 // Collects what a tap is shown.
 class Collector final : public ByteSink {
  public:
@@ -98,8 +98,8 @@ TEST_F(BufferedWriterTest, RewindTakesBackWhatFollowsAPoint) {
   EXPECT_EQ(env_.FileContents("/w/out"), "kept, then more and the end");
 }
 
-// Flush waits for the block on its way: what follows it in the file is
-// only written after it.
+// Flush writes every byte appended before it: what follows it in the file
+// is only written after it.
 TEST_F(BufferedWriterTest, FlushWritesEverythingAppendedBefore) {
   auto out = Open();
   const std::string first = Pattern(3 * kBlock + 5, 1);
@@ -111,7 +111,7 @@ TEST_F(BufferedWriterTest, FlushWritesEverythingAppendedBefore) {
   EXPECT_EQ(env_.FileContents("/w/out"), first + "tail");
 }
 
-// A write that fails on the worker is reported by Flush and Close, and
+// A write of a full buffer that fails is reported by Flush and Close, and
 // nothing appended after it reaches the file.
 TEST_F(BufferedWriterTest, AFailedWriteBehindIsReportedAndSticky) {
   const std::size_t piece = kBlock / 2 + 1;  // one piece fills a buffer

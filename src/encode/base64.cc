@@ -8,12 +8,9 @@
 #include <memory>
 #include <span>
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "base/text.h"
 #include "encode/paths.h"
+#include "encode/simd.h"
 
 namespace vellaro {
 namespace {
@@ -92,7 +89,7 @@ void EncodeLinesPortable(const unsigned char* in, std::size_t lines,
   }
 }
 
-#if defined(__SSE2__) && defined(__GNUC__)
+#if VELLARO_X86_SIMD
 
 // x86 processors with SSSE3 (nearly all in use) encode 12 bytes a step.
 
@@ -142,14 +139,14 @@ __attribute__((target("ssse3"))) void EncodeLinesSsse3(const unsigned char* in,
   }
 }
 
-#endif  // defined(__SSE2__) && defined(__GNUC__)
+#endif  // VELLARO_X86_SIMD
 
 using LineEncoder = void (*)(const unsigned char* in, std::size_t lines,
                              char* out);
 
-// The fastest line encoder that this processor runs.
+// The fastest line encoder that this processor runs (see encode/simd.h).
 LineEncoder ChooseLineEncoder() {
-#if defined(__SSE2__) && defined(__GNUC__)
+#if VELLARO_X86_SIMD
   if (__builtin_cpu_supports("ssse3")) return &EncodeLinesSsse3;
 #endif
   return &EncodeLinesPortable;

@@ -9,13 +9,10 @@
 #include <span>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/text.h"
 #include "encode/paths.h"
 #include "encode/rtf_text.h"
+#include "encode/simd.h"
 
 namespace vellaro {
 namespace {
@@ -103,12 +100,18 @@ inline void PutHex(const unsigned char* in, std::size_t n, char* out) {
   }
 }
 
-#if defined(__SSE2__)
+// Encodes `lines` full lines of `in` (64 bytes each) into `out`, 130 bytes a
+// line with its CR LF.
+using HexLineEncoder = void (*)(const unsigned char* in, std::size_t lines,
+                                char* out);
+
+#if VELLARO_X86_SIMD
 
 // Puts the 32 digits of the 16 bytes at `in` at `out`: both nibbles of every
 // byte at once, each turned into '0'..'9' or 'A'..'F' and interleaved high
 // first.
-inline void PutHex16(const unsigned char* in, char* out) {
+__attribute__((target("sse2"))) inline void PutHex16(const unsigned char* in,
+                                                     char* out) {
   const __m128i low_nibbles = _mm_set1_epi8(0x0F);
   const __m128i nine = _mm_set1_epi8(9);
   const __m128i zero = _mm_set1_epi8('0');
@@ -126,9 +129,10 @@ inline void PutHex16(const unsigned char* in, char* out) {
   }
 }
 
-// Encodes `lines` full lines of `in` (64 bytes each) into `out`, 130 bytes a
-// line with its CR LF.
-void HexLines(const unsigned char* in, std::size_t lines, char* out) {
+// A HexLineEncoder with SSE2: 16 bytes a step.
+__attribute__((target("sse2"))) void HexLinesSse2(const unsigned char* in,
+                                                  std::size_t lines,
+                                                  char* out) {
   for (std::size_t line = 0; line < lines; ++line) {
     for (std::size_t i = 0; i < kBytesPerLine; i += 16, in += 16, out += 32) {
       PutHex16(in, out);
@@ -138,7 +142,7 @@ void HexLines(const unsigned char* in, std::size_t lines, char* out) {
   }
 }
 
-#else
+#endif  // VELLARO_X86_SIMD
 
 // The two digits of byte `b` as a 16-bit word that, stored, puts them in
 // their order.
@@ -148,9 +152,8 @@ inline std::uint64_t HexWord(unsigned char b) {
   return word;
 }
 
-// Encodes `lines` full lines of `in` (64 bytes each) into `out`, 130 bytes a
-// line with its CR LF. Four bytes make one 8-byte store.
-void HexLines(const unsigned char* in, std::size_t lines, char* out) {
+// The portable HexLineEncoder: four bytes make one 8-byte store.
+void HexLinesPortable(const unsigned char* in, std::size_t lines, char* out) {
   for (std::size_t line = 0; line < lines; ++line) {
     for (std::size_t i = 0; i < kBytesPerLine; i += 4, in += 4, out += 8) {
       std::uint64_t digits;
@@ -168,7 +171,14 @@ void HexLines(const unsigned char* in, std::size_t lines, char* out) {
   }
 }
 
-#endif  // defined(__SSE2__)
+// The fastest hex line encoder that this processor runs (see
+// encode/simd.h).
+HexLineEncoder ChooseHexLineEncoder() {
+#if VELLARO_X86_SIMD
+  if (__builtin_cpu_supports("sse2")) return &HexLinesSse2;
+#endif
+  return &HexLinesPortable;
+}
 
 // Appends `n` bytes of `in` as hex digits to `out`, continuing a line that
 // already holds `column` bytes; CR LF follows every 64th byte of a line.
@@ -177,6 +187,7 @@ void HexLines(const unsigned char* in, std::size_t lines, char* out) {
 std::size_t AppendHex(const unsigned char* in, std::size_t n,
                       std::size_t column, BufferedWriter& out) {
   constexpr std::size_t kLineRecord = 2 * kBytesPerLine + 2;
+  static const HexLineEncoder hex_lines = ChooseHexLineEncoder();
   if (column > 0) {
     const std::size_t take = std::min(n, kBytesPerLine - column);
     char* dest = out.Reserve(kLineRecord);
@@ -195,7 +206,7 @@ std::size_t AppendHex(const unsigned char* in, std::size_t n,
   for (std::size_t lines = n / kBytesPerLine; lines > 0;) {
     const std::span<char> room = out.Room(kLineRecord);
     const std::size_t fit = std::min(lines, room.size() / kLineRecord);
-    HexLines(in, fit, room.data());
+    hex_lines(in, fit, room.data());
     out.Commit(fit * kLineRecord);
     in += fit * kBytesPerLine;
     n -= fit * kBytesPerLine;

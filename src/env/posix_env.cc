@@ -385,10 +385,9 @@ class PosixEnv final : public Env {
 
  private:
   // Copies what is left of `source` to `target` and closes it. Each block
-  // is read straight into the writer's buffer, and the writer writes a full
-  // block behind while the next one is read; large blocks let the kernel
-  // fill the target in large pieces. (This is faster than copy_file_range,
-  // which moves small pieces at a time.)
+  // is read straight into the writer's buffer and written whole once full;
+  // large blocks let the kernel fill the target in large pieces. (This is
+  // faster than copy_file_range, which moves small pieces at a time.)
   static int CopyThroughWriter(int source,
                                std::unique_ptr<WritableFile> target) {
     BufferedWriter out(std::move(target));
