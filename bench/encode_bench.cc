@@ -61,7 +61,8 @@ std::string InputFile(std::int64_t size) {
     out.Append(std::string_view(block.data(), n));
     left -= static_cast<std::int64_t>(n);
   }
-  out.Close();
+  // A short input shows in the figures' byte counts; nothing to do here.
+  (void)out.Close();
   return path;
 }
 
@@ -73,7 +74,8 @@ void RunEncoder(benchmark::State& state, Encode encode) {
   const std::string input = InputFile(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    env.DeleteFile(OutputPath());
+    // The file of the iteration before, if any; the create reports a failure.
+    (void)env.DeleteFile(OutputPath());
     state.ResumeTiming();
     std::unique_ptr<WritableFile> file;
     if (env.CreateForWriting(OutputPath(), &file) != kOk) {
@@ -81,7 +83,7 @@ void RunEncoder(benchmark::State& state, Encode encode) {
       break;
     }
     Writer out(std::move(file));
-    if (encode(env, input, out) != 0) {
+    if (!encode(env, input, out).ok()) {
       state.SkipWithError("cannot read the input file");
       break;
     }

@@ -30,8 +30,8 @@ int Run(std::string_view mode, std::string_view input,
     std::cerr << "encode_file: cannot create " << output << "\n";
     return 1;
   }
-  std::uint8_t result = 0;
-  int closed = kOk;
+  Status result;
+  Status closed;
   if (mode == "base64") {
     LineWriter out(std::move(file));
     result = EncodeFileBase64(env, input, out);
@@ -41,11 +41,11 @@ int Run(std::string_view mode, std::string_view input,
     result = WriteMetafileHex(env, input, out);
     closed = out.Close();
   }
-  if (result != 0) {
+  if (!result.ok()) {
     std::cerr << "encode_file: cannot read " << input << "\n";
     return 1;
   }
-  if (closed != kOk) {
+  if (!closed.ok()) {
     std::cerr << "encode_file: cannot write " << output << "\n";
     return 1;
   }

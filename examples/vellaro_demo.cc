@@ -152,8 +152,8 @@ vellaro::Record SampleRecord(int i) {
 
 // What went wrong with a data file, in words.
 std::string Failure(const vellaro::ErrorState& error) {
-  std::string text =
-      vellaro::ErrorText(error.code) + " (" + Decimal(error.code) + ")";
+  std::string text = vellaro::ErrorText(error.code) + " (" +
+                     Decimal(vellaro::ErrorNumber(error.code)) + ")";
   if (!error.driver_text.empty()) text += ": " + error.driver_text;
   return text;
 }
@@ -163,18 +163,19 @@ bool SeedGoods(vellaro::Env& env, const vellaro::KeyedFileFactory& keyed_files,
                int count) {
   std::unique_ptr<vellaro::KeyedFile> goods =
       keyed_files(vellaro::kGoodsFileName, vellaro::GoodsLayout());
-  env.DeleteFile(goods->Name());  // a missing file is what we want
+  (void)env.DeleteFile(goods->Name());  // a missing file is what we want
   std::vector<vellaro::Record> records;
   for (int i = 0; i < count; ++i) records.push_back(SampleRecord(i));
-  int code = goods->Create();
-  if (code == vellaro::kOk) code = goods->Open(vellaro::Access::kReadWrite);
-  if (code == vellaro::kOk) code = goods->Add(records);
-  if (code != vellaro::kOk) {
+  vellaro::Status code = goods->Create();
+  if (code.ok()) code = goods->Open(vellaro::Access::kReadWrite);
+  if (code.ok()) code = goods->Add(records);
+  if (!code.ok()) {
     std::cerr << "vellaro-demo: cannot write " << goods->Name() << ": "
               << Failure(goods->LastError()) << "\n";
     return false;
   }
-  goods->Close();
+  // The records are in once Add succeeds; the close only lets go.
+  (void)goods->Close();
   return true;
 }
 
@@ -188,10 +189,10 @@ class PageFilePrinter : public vellaro::PagePrinter {
     std::string path =
         "KQ\\" + Decimal(instance_) + Decimal(page.number) + ".WMF";
     std::unique_ptr<vellaro::WritableFile> file;
-    int code = env_.CreateForWriting(path, &file);
-    if (code == vellaro::kOk) code = file->Append(page.metafile);
-    if (code == vellaro::kOk) code = file->Close();
-    if (code != vellaro::kOk) failed_ = path + " (" + Decimal(code) + ")";
+    vellaro::Status status = env_.CreateForWriting(path, &file);
+    if (status.ok()) status = file->Append(page.metafile);
+    if (status.ok()) status = file->Close();
+    if (!status.ok()) failed_ = status.ToString();
     paths_.push_back(path);
     sizes_.push_back(page.metafile.size());
   }
@@ -215,15 +216,17 @@ std::size_t PrintGoodsReport(vellaro::Env& env,
                              int instance) {
   std::unique_ptr<vellaro::KeyedFile> goods =
       keyed_files(vellaro::kGoodsFileName, vellaro::GoodsLayout());
-  int code = goods->Open(vellaro::Access::kRead);
-  if (code == vellaro::kOk) code = goods->SetRecordOrder();
-  if (code == vellaro::kOk) code = goods->OpenView();
-  if (code != vellaro::kOk) {
+  vellaro::Status code = goods->Open(vellaro::Access::kRead);
+  if (code.ok()) code = goods->SetRecordOrder();
+  if (code.ok()) code = goods->OpenView();
+  if (!code.ok()) {
     std::cerr << "vellaro-demo: cannot read " << goods->Name() << ": "
               << Failure(goods->LastError()) << "\n";
     return 0;
   }
-  env.CreateFolder("KQ");  // exists already on a second run
+  // It exists already on a second run; a folder that cannot be made fails
+  // the first page.
+  (void)env.CreateFolder("KQ");
   PageFilePrinter printer(env, instance);
   vellaro::Report report(vellaro::GoodsReportDefinition(), nullptr, &printer);
   vellaro::Record record;
@@ -235,7 +238,7 @@ std::size_t PrintGoodsReport(vellaro::Env& env,
               << " failed: " << Failure(goods->LastError()) << "\n";
     return 0;
   }
-  goods->Close();
+  (void)goods->Close();  // every record is read: nothing more to lose
   if (report.page_count() > kMaxPages) {
     std::cerr << "vellaro-demo: " << report.page_count()
               << " pages; a message holds at most " << kMaxPages

@@ -37,13 +37,13 @@ void Run(std::string_view input) {
   LineWriter out(std::move(file));
   const std::string prefix(run.prefix, 'h');
   out.raw().Append(prefix);
-  const std::uint8_t result = EncodeFileBase64(env, "/w/page.WMF  ", out);
+  const Status result = EncodeFileBase64(env, "/w/page.WMF  ", out);
   FUZZ_CHECK(out.Close() == kOk, "message not closed");
   const std::string message = env.FileContents("/w/out.eml");
   if (run.unopenable) {
-    FUZZ_CHECK(result == 1 && message == prefix, "unopenable file written");
+    FUZZ_CHECK(!result.ok() && message == prefix, "unopenable file written");
   } else {
-    FUZZ_CHECK(result == 0, "encoder failed");
+    FUZZ_CHECK(result.ok(), "encoder failed");
     FUZZ_CHECK(message == prefix + ReferenceBase64(read),
                "encoding differs from the reference");
   }

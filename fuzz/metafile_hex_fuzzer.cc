@@ -37,13 +37,13 @@ void Run(std::string_view input) {
   BufferedWriter out(std::move(file));
   const std::string prefix(run.prefix, 'r');
   out.Append(prefix);
-  const std::uint8_t result = WriteMetafileHex(env, "/w/page.WMF ", out);
+  const Status result = WriteMetafileHex(env, "/w/page.WMF ", out);
   FUZZ_CHECK(out.Close() == kOk, "document not closed");
   const std::string document = env.FileContents("/w/doc.RTF");
   if (run.unopenable) {
-    FUZZ_CHECK(result == 1 && document == prefix, "unopenable page written");
+    FUZZ_CHECK(!result.ok() && document == prefix, "unopenable page written");
   } else {
-    FUZZ_CHECK(result == 0, "hex writer failed");
+    FUZZ_CHECK(result.ok(), "hex writer failed");
     FUZZ_CHECK(
         document == prefix + ReferenceHex(std::string_view(read).substr(
                                  std::min<std::size_t>(22, read.size()))),

@@ -9,7 +9,9 @@ BufferedWriter::BufferedWriter(std::unique_ptr<WritableFile> file)
     : file_(std::move(file)), buffer_(new char[kCapacity]) {}
 
 BufferedWriter::~BufferedWriter() {
-  if (file_ != nullptr) Close();
+  // A writer dropped unclosed was given up on by its owner: nobody is left
+  // to hear how the close went.
+  if (file_ != nullptr) (void)Close();
 }
 
 void BufferedWriter::Leaving(std::string_view data) {
@@ -19,8 +21,9 @@ void BufferedWriter::Leaving(std::string_view data) {
 
 void BufferedWriter::WriteNow(std::string_view data) {
   if (data.empty() || file_ == nullptr || !ok()) return;
-  error_ = file_->Append(data);
-  if (error_ == kOk) written_ += data.size();
+  const Status status = file_->Append(data);
+  if (status.ok()) written_ += data.size();
+  error_ = status.code();
 }
 
 void BufferedWriter::HandOff() {
@@ -54,15 +57,16 @@ void BufferedWriter::Rewind(std::uint64_t size) {
   // Every write before the first failed one went through, so the file is
   // sound up to `written_`; a failure past `size` goes with what is cut.
   if (file_ == nullptr || written_ < size) return;
-  error_ = file_->Truncate(size);
-  if (error_ == kOk) written_ = size;
+  const Status status = file_->Truncate(size);
+  if (status.ok()) written_ = size;
+  error_ = status.code();
 }
 
-int BufferedWriter::Close() {
-  if (file_ == nullptr) return error_;
+Status BufferedWriter::Close() {
+  if (file_ == nullptr) return error();
   Flush();
-  const int closed = file_->Close();
-  if (ok()) error_ = closed;
+  const Status closed = file_->Close();
+  if (ok()) error_ = closed.code();
   file_.reset();
   return error_;
 }

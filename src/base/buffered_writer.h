@@ -22,8 +22,8 @@
 #include <span>
 #include <string_view>
 
-#include "base/error_codes.h"
 #include "base/file.h"
+#include "base/status.h"
 
 namespace vellaro {
 
@@ -79,9 +79,9 @@ class BufferedWriter {
   // then been written (or a write failed).
   void Flush();
 
-  // Flushes and closes the file. Returns kOk, or the first error of any
+  // Flushes and closes the file. Returns OK, or the first error of any
   // write or of the close. Safe to call once; later appends are dropped.
-  int Close();
+  Status Close();
 
   // Every byte appended from now on also goes to `tap` (null: none), in
   // blocks, when it leaves the buffer for the file.
@@ -100,7 +100,7 @@ class BufferedWriter {
 
   // True while no write has failed.
   bool ok() const { return error_ == kOk; }
-  int error() const { return error_; }
+  ErrorCode error() const { return error_; }
 
  private:
   void AppendSlow(std::string_view data);
@@ -118,7 +118,7 @@ class BufferedWriter {
   std::uint64_t handed_ = 0;   // bytes that left the buffer for the file
   std::uint64_t written_ = 0;  // bytes the file took without a failure
   ByteSink* tap_ = nullptr;
-  int error_ = kOk;
+  ErrorCode error_ = kOk;
 };
 
 }  // namespace vellaro

@@ -1,16 +1,20 @@
 // Error codes of the runtime.
 //
-// Every runtime operation reports its outcome as one of these codes: 0 for
-// success, a small number naming the failure otherwise. The numbers are the
-// ones the standard warnings show to a user ("File Not Found (2)"), so they
-// are part of the program's observable behaviour and must not be renumbered.
+// Every runtime operation reports its outcome as one of these codes (inside
+// a Status, base/status.h): kOk for success, a small number naming the
+// failure otherwise. The numbers are the ones the standard warnings show to
+// a user ("File Not Found (2)"), so they are part of the program's
+// observable behaviour and must not be renumbered.
 
 #ifndef VELLARO_BASE_ERROR_CODES_H_
 #define VELLARO_BASE_ERROR_CODES_H_
 
 namespace vellaro {
 
-enum ErrorCode : int {
+// Scoped, so that a code never mixes with other numbers unnoticed; its
+// names are brought into the namespace below, as `kFileNotFound` reads
+// better than `ErrorCode::kFileNotFound` at every use.
+enum class ErrorCode : int {
   kOk = 0,
   kFileNotFound = 2,
   kPathNotFound = 3,
@@ -29,6 +33,10 @@ enum ErrorCode : int {
   kEvaluationFailed = 800,
   kUnknownName = 801,
 };
+using enum ErrorCode;
+
+// The number a warning shows for `code`.
+constexpr int ErrorNumber(ErrorCode code) { return static_cast<int>(code); }
 
 }  // namespace vellaro
 

@@ -63,11 +63,11 @@ constexpr CodeText kErrorTexts[] = {
 
 }  // namespace
 
-std::string ErrorText(int code) {
+std::string ErrorText(ErrorCode code) {
   for (const CodeText& entry : kErrorTexts) {
-    if (entry.code == code) return entry.text;
+    if (entry.code == ErrorNumber(code)) return entry.text;
   }
-  return "Unknown Error Posted : " + Decimal(code);
+  return "Unknown Error Posted : " + Decimal(ErrorNumber(code));
 }
 
 }  // namespace vellaro

@@ -15,7 +15,7 @@ namespace vellaro {
 // runtime's generic text. Operations that succeed leave a state with code
 // kOk and empty driver texts.
 struct ErrorState {
-  int code = kOk;
+  ErrorCode code = kOk;
   std::string driver_text;
   std::string driver_code;
 };
@@ -23,7 +23,7 @@ struct ErrorState {
 // ErrorText: the fixed English text the runtime keeps for `code` (at most 79
 // characters, no leading blanks), or "Unknown Error Posted : <code>" for a
 // code without a text of its own.
-std::string ErrorText(int code);
+std::string ErrorText(ErrorCode code);
 
 }  // namespace vellaro
 

@@ -10,9 +10,10 @@ TEST(ErrorTextTest, KnownCodesHaveTheirTextOthersTheUnknownForm) {
   EXPECT_EQ(ErrorText(kFileIsLocked), "File Is Already Locked");
   EXPECT_EQ(ErrorText(kKeyFileMustBeRebuilt), "Key File Must Be Rebuilt");
   EXPECT_EQ(ErrorText(kFileSystemError), "File System Error");
-  EXPECT_EQ(ErrorText(78), "Invalid Number Of Parameters ");
-  EXPECT_EQ(ErrorText(1), "Unknown Error Posted : 1");
-  EXPECT_EQ(ErrorText(-12), "Unknown Error Posted : -12");
+  // Codes a driver may report that the program itself never makes.
+  EXPECT_EQ(ErrorText(ErrorCode{78}), "Invalid Number Of Parameters ");
+  EXPECT_EQ(ErrorText(ErrorCode{1}), "Unknown Error Posted : 1");
+  EXPECT_EQ(ErrorText(ErrorCode{-12}), "Unknown Error Posted : -12");
   EXPECT_EQ(ErrorText(kEvaluationFailed), "Unknown Error Posted : 800");
 }
 

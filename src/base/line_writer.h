@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/buffered_writer.h"
+#include "base/text.h"
 
 namespace vellaro {
 
@@ -21,7 +22,7 @@ namespace vellaro {
 // BufferedWriter (raw() for what is not a line).
 class LineWriter {
  public:
-  static constexpr std::size_t kRecordWidth = 256;
+  static constexpr std::size_t kRecordWidth = kFieldWidth;
 
   explicit LineWriter(std::unique_ptr<WritableFile> file)
       : out_(std::move(file)) {}
@@ -43,8 +44,8 @@ class LineWriter {
   // True while no write has failed.
   bool ok() const { return out_.ok(); }
 
-  // Flushes and closes; kOk or the first write or close error.
-  int Close() { return out_.Close(); }
+  // Flushes and closes; OK or the first write or close error.
+  Status Close() { return out_.Close(); }
 
  private:
   BufferedWriter out_;

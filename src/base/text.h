@@ -27,6 +27,11 @@ std::string_view FieldText(std::string_view text, std::size_t width);
 // case-sensitively, trailing blanks ignored on both sides.
 bool SameText(std::string_view a, std::string_view b);
 
+// The width of a text field of the program's records: a line of the
+// message file, a path, a line of the message text or attachment lists. A
+// longer text is cut at this width (a path is refused instead).
+inline constexpr std::size_t kFieldWidth = 256;
+
 // True when `c` separates the levels of a path. A backslash always does; a
 // slash does too, so Windows-form and native paths both work on every OS.
 constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }

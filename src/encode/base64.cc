@@ -9,6 +9,7 @@
 #include <span>
 
 #include "base/text.h"
+#include "encode/file_blocks.h"
 #include "encode/paths.h"
 #include "encode/simd.h"
 
@@ -18,7 +19,6 @@ namespace {
 constexpr std::size_t kLineBytes = 57;  // input bytes behind one full line
 constexpr std::size_t kLineChars = 76;
 constexpr std::size_t kLineRecord = kLineChars + 2;  // with CR LF
-constexpr std::size_t kReadBlock = 64 * 1024;
 
 constexpr char kAlphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -234,28 +234,13 @@ void Base64Stream::Finish() {
   carried_ = 0;
 }
 
-std::uint8_t EncodeFileBase64(Env& env, std::string_view path,
-                              LineWriter& out) {
-  std::unique_ptr<SequentialFile> file;
-  if (env.OpenForReading(FieldPath(path), &file) != kOk) return 1;
-
-  const std::uint64_t start = out.raw().size();
-  std::unique_ptr<char[]> block(new char[kReadBlock]);
+Status EncodeFileBase64(Env& env, std::string_view path, LineWriter& out) {
   Base64Stream stream(out);
-  while (true) {
-    std::size_t got = 0;
-    if (file->Read(block.get(), kReadBlock, &got) != kOk) {
-      // A read error is no end of the file: the data would be cut short
-      // and pass for whole. What was encoded is taken back, so the file
-      // counts as unreadable, as one that cannot be opened.
-      out.raw().Rewind(start);
-      return 1;
-    }
-    if (got == 0) break;
-    stream.Take(std::string_view(block.get(), got));
-  }
-  stream.Finish();
-  return 0;
+  Status status =
+      EncodeFileBlocks(env, path, out.raw(),
+                       [&](std::string_view block) { stream.Take(block); });
+  if (status.ok()) stream.Finish();
+  return status;
 }
 
 }  // namespace vellaro

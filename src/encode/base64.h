@@ -44,11 +44,11 @@ class Base64Stream final : public ByteSink {
 // holds the rest, padded to a multiple of four, and is always written: it is
 // empty for an empty file or one whose size is a multiple of 57. The path is
 // used clipped and cut at 256 characters; the file is opened for reading
-// with other writers denied. Returns 0 when the file was encoded, 1 when it
-// cannot be opened or a read fails before its end; nothing of the file stays
-// appended then (what was encoded before a failed read is taken back). Works
-// in constant memory.
-std::uint8_t EncodeFileBase64(Env& env, std::string_view path, LineWriter& out);
+// with other writers denied. Returns OK when the file was encoded, or the
+// error of the open or of a read that failed before its end, with the path;
+// nothing of the file stays appended then (what was encoded before a failed
+// read is taken back). Works in constant memory.
+Status EncodeFileBase64(Env& env, std::string_view path, LineWriter& out);
 
 }  // namespace vellaro
 

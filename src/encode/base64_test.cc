@@ -41,8 +41,8 @@ class Base64Test : public ::testing::Test {
   }
 
   // Encodes `path` and returns the text the encoder appended.
-  std::string Encode(std::string_view path, std::uint8_t expected_result = 0) {
-    EXPECT_EQ(EncodeFileBase64(env_, path, *out_), expected_result);
+  std::string Encode(std::string_view path, bool readable = true) {
+    EXPECT_EQ(EncodeFileBase64(env_, path, *out_).ok(), readable);
     EXPECT_EQ(out_->Close(), kOk);
     const std::string all = env_.FileContents(kMessage);
     return all.substr(kPrologue.size());
@@ -130,7 +130,7 @@ TEST_F(Base64Test, ReadsAndWritesInBlocks) {
   const std::string data = RandomBytes(4 * 1024 * 1024, rng);
   env_.PutFile(kSource, data);
   const std::uint64_t reads_before = env_.read_calls();
-  ASSERT_EQ(EncodeFileBase64(env_, kSource, *out_), 0);
+  ASSERT_EQ(EncodeFileBase64(env_, kSource, *out_), kOk);
   ASSERT_EQ(out_->Close(), kOk);
   // 64 blocks of 64 KiB plus the read that finds the end.
   EXPECT_LE(env_.read_calls() - reads_before, 65u);
@@ -147,7 +147,7 @@ TEST_F(Base64Test, ReadErrorBeforeTheEndLeavesMessageUntouched) {
   for (std::uint64_t fail_after : {0u, 100001u, 2500000u, 3u * 1024 * 1024}) {
     NewMessage();
     env_.FailReadsAfter(kSource, fail_after);
-    EXPECT_EQ(Encode(kSource, 1), "") << fail_after;
+    EXPECT_EQ(Encode(kSource, false), "") << fail_after;
   }
   // The same file without the fault is encoded whole.
   NewMessage();
@@ -160,7 +160,7 @@ TEST_F(Base64Test, UnopenableSourceLeavesMessageUntouched) {
   env_.HoldForWriting("/w/held.bin");
   for (const char* path : {"/w/missing.bin", "   ", "/w/held.bin", "/w"}) {
     NewMessage();
-    EXPECT_EQ(Encode(path, 1), "") << path;
+    EXPECT_EQ(Encode(path, false), "") << path;
   }
 }
 

@@ -8,7 +8,10 @@ void MakeFolders(Env& env, std::string_view path) {
   std::string folder(Clip(path));
   if (folder.empty()) return;
   if (!IsPathSeparator(folder.back())) folder += '\\';
-  env.CreateFolder(folder);
+  // Every level is tried, whatever the one before gave: a level that exists
+  // already fails, and the open of the file in the folder reports what
+  // matters.
+  (void)env.CreateFolder(folder);
   bool first = true;
   for (std::size_t pos = 0; pos < folder.size(); ++pos) {
     if (!IsPathSeparator(folder[pos])) continue;
@@ -21,13 +24,13 @@ void MakeFolders(Env& env, std::string_view path) {
       continue;
     }
     first = false;
-    env.CreateFolder(level);
+    (void)env.CreateFolder(level);  // as above
   }
 }
 
 std::string_view FieldPath(std::string_view path) {
   std::string_view clipped = Clip(path);
-  return clipped.size() <= kPathFieldWidth ? clipped : std::string_view();
+  return clipped.size() <= kFieldWidth ? clipped : std::string_view();
 }
 
 std::string PageFilePath(const AppState& state, int page) {

@@ -24,9 +24,6 @@ namespace vellaro {
 // finds out when it writes into the folder.
 void MakeFolders(Env& env, std::string_view path);
 
-// The width of a path field: the most characters of a path that are used.
-inline constexpr std::size_t kPathFieldWidth = 256;
-
 // FieldPath: the path a path field holds, `path` clipped. A path whose
 // clipped text is longer than the field gives an empty text instead: cut at
 // the field's width it would name another file (a folder's prefix, a

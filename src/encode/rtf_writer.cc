@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "encode/file_blocks.h"
 #include "encode/paths.h"
 #include "encode/rtf_text.h"
 #include "encode/simd.h"
@@ -17,7 +18,6 @@
 namespace vellaro {
 namespace {
 
-constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr std::size_t kPlaceableHeader = 22;  // skipped, never interpreted
 constexpr std::size_t kBytesPerLine = 64;     // 128 hex digits
 
@@ -223,32 +223,34 @@ std::size_t AppendHex(const unsigned char* in, std::size_t n,
 // Closes the document. A document whose writing failed is broken: it is
 // deleted where possible and reported as not written, whatever `result`
 // the pages gave.
-std::uint8_t CloseDocument(Env& env, const std::string& path,
-                           BufferedWriter& out, std::uint8_t result) {
-  if (out.Close() != kOk) {
-    env.DeleteFile(path);
-    return 2;
+EmlResult CloseDocument(Env& env, const std::string& path, BufferedWriter& out,
+                        EmlResult result) {
+  if (!out.Close().ok()) {
+    // Removed where possible; the result says "not written" either way.
+    (void)env.DeleteFile(path);
+    return EmlResult::kNotWritten;
   }
   return result;
 }
 
 }  // namespace
 
-std::uint8_t MakeRTFFile(Env& env, const AppState& state,
-                         const RtfRequest& request) {
+EmlResult MakeRTFFile(Env& env, const AppState& state,
+                      const RtfRequest& request) {
   // The clock and the tag are read once, even for a request with no pages.
   const LocalTime now = env.Now();
   const std::int64_t tag = env.RandomBetween(kTagLow, kTagHigh);
   const RtfValues values = DocumentValues(request, now, tag);
-  if (request.page_count == 0) return 2;
+  if (request.page_count == 0) return EmlResult::kNotWritten;
 
   // A path too long for its field is refused, never cut: the cut text would
   // name another file.
   const std::string path(FieldPath(request.rtf_path));
-  if (path.empty()) return 2;
-  env.DeleteFile(path);  // a missing file is no error
+  if (path.empty()) return EmlResult::kNotWritten;
+  // A missing file is no error, and one that cannot go fails the create.
+  (void)env.DeleteFile(path);
   std::unique_ptr<WritableFile> file;
-  if (env.CreateForWriting(path, &file) != kOk) return 2;
+  if (!env.CreateForWriting(path, &file).ok()) return EmlResult::kNotWritten;
   BufferedWriter out(std::move(file));
   out.set_tap(request.tap);
 
@@ -256,43 +258,26 @@ std::uint8_t MakeRTFFile(Env& env, const AppState& state,
   const std::string page_head = RenderRtf(RtfPageHead(), values);
   for (int page = 1; page <= request.page_count && out.ok(); ++page) {
     out.Append(page_head);
-    if (WriteMetafileHex(env, PageFilePath(state, page), out) != 0) {
+    if (!WriteMetafileHex(env, PageFilePath(state, page), out).ok()) {
       // The document stays on disk, ending inside this page's group.
-      return CloseDocument(env, path, out, 1);
+      return CloseDocument(env, path, out, EmlResult::kUnreadable);
     }
     out.Append(kRtfPageSeparator);
   }
   out.Append(kRtfDocumentEnd);
-  return CloseDocument(env, path, out, 0);
+  return CloseDocument(env, path, out, EmlResult::kDone);
 }
 
-std::uint8_t WriteMetafileHex(Env& env, std::string_view path,
-                              BufferedWriter& out) {
-  std::unique_ptr<SequentialFile> file;
-  if (env.OpenForReading(FieldPath(path), &file) != kOk) {
-    return 1;
-  }
-  const std::uint64_t start = out.size();
-  std::unique_ptr<char[]> block(new char[kReadBlock]);
+Status WriteMetafileHex(Env& env, std::string_view path, BufferedWriter& out) {
   std::size_t skip = kPlaceableHeader;
   std::size_t column = 0;
-  while (true) {
-    std::size_t got = 0;
-    if (file->Read(block.get(), kReadBlock, &got) != kOk) {
-      // A read error is no end of the file: the picture would be cut short
-      // and pass for whole. Its digits are taken back, so the page counts
-      // as unreadable, as one that cannot be opened.
-      out.Rewind(start);
-      return 1;
-    }
-    if (got == 0) break;
-    const std::size_t dropped = got < skip ? got : skip;
+  return EncodeFileBlocks(env, path, out, [&](std::string_view block) {
+    const std::size_t dropped = std::min(block.size(), skip);
     skip -= dropped;
-    column =
-        AppendHex(reinterpret_cast<const unsigned char*>(block.get()) + dropped,
-                  got - dropped, column, out);
-  }
-  return 0;
+    column = AppendHex(
+        reinterpret_cast<const unsigned char*>(block.data()) + dropped,
+        block.size() - dropped, column, out);
+  });
 }
 
 }  // namespace vellaro

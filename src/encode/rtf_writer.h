@@ -3,6 +3,7 @@
 #ifndef VELLARO_ENCODE_RTF_WRITER_H_
 #define VELLARO_ENCODE_RTF_WRITER_H_
 
+#include <vellaro/vellaro.h>
 #include <cstdint>
 #include <string_view>
 
@@ -37,24 +38,23 @@ struct RtfRequest {
 // tag are read before page_count is checked. The document is deleted first
 // and then created with other writers denied.
 //
-// Returns 0 when the document was written and closed; 1 when a page file
-// cannot be opened or read to its end (the document is closed and left on
-// disk, ending with that page's picture prefix and picture text); 2 when
-// page_count is 0 (nothing touched), when the document cannot be created,
-// or when a write to it fails (the broken document is then deleted where
-// possible).
-std::uint8_t MakeRTFFile(Env& env, const AppState& state,
-                         const RtfRequest& request);
+// Returns kDone when the document was written and closed; kUnreadable when a
+// page file cannot be opened or read to its end (the document is closed and
+// left on disk, ending with that page's picture prefix and picture text);
+// kNotWritten when page_count is 0 (nothing touched), when the document
+// cannot be created, or when a write to it fails (the broken document is then
+// deleted where possible). The values are those of MakeEMLFile's results.
+EmlResult MakeRTFFile(Env& env, const AppState& state,
+                      const RtfRequest& request);
 
 // WriteMetafileHex: appends page file `path` to `out` as upper-case
 // hexadecimal text, skipping its 22-byte placeable header; CR LF after every
 // 128 digits, none after a shorter last line. The path is used clipped and
-// cut at 256 characters. Returns 0 when copied, 1 when the file cannot be
-// opened or a read fails before its end; nothing of the file stays in `out`
-// then (digits written before a failed read are taken back, though a tap of
-// `out` has seen those that left its buffer).
-std::uint8_t WriteMetafileHex(Env& env, std::string_view path,
-                              BufferedWriter& out);
+// cut at 256 characters. Returns OK when copied, or the error of the open or
+// of a read that failed before its end, with the path; nothing of the file
+// stays in `out` then (digits written before a failed read are taken back,
+// though a tap of `out` has seen those that left its buffer).
+Status WriteMetafileHex(Env& env, std::string_view path, BufferedWriter& out);
 
 }  // namespace vellaro
 

@@ -118,7 +118,8 @@ class RtfWriterTest : public ::testing::Test {
   }
 
   // Writes the document of `pages` one-byte pages and returns it.
-  std::string Write(int pages = 1, std::uint8_t expected_result = 0) {
+  std::string Write(int pages = 1,
+                    EmlResult expected_result = EmlResult::kDone) {
     for (int page = 1; page <= pages; ++page) PutPage(page, "\x5A");
     request_.page_count = static_cast<std::uint8_t>(pages);
     EXPECT_EQ(MakeRTFFile(env_, state_, request_), expected_result);
@@ -136,7 +137,7 @@ TEST_F(RtfWriterTest, WholeDocument) {
   env_.PutFile(PageFilePath(state_, 2), kPlaceable);  // header only: no data
   request_.page_count = 2;
   request_.paper_name = "A4   ";
-  ASSERT_EQ(MakeRTFFile(env_, state_, request_), 0);
+  ASSERT_EQ(MakeRTFFile(env_, state_, request_), EmlResult::kDone);
   const std::string head = PageHeadA4("1234567890");
   EXPECT_EQ(
       env_.FileContents(kRtfPath),
@@ -247,22 +248,22 @@ TEST_F(RtfWriterTest, OneTagPerDocumentDrawnInRange) {
 TEST_F(RtfWriterTest, NoPagesTouchesNothing) {
   env_.PutFile(kRtfPath, "earlier");
   request_.page_count = 0;
-  EXPECT_EQ(MakeRTFFile(env_, state_, request_), 2);
+  EXPECT_EQ(MakeRTFFile(env_, state_, request_), EmlResult::kNotWritten);
   EXPECT_EQ(env_.FileContents(kRtfPath), "earlier");
   request_.rtf_path = "/w/KQ/new.RTF";
-  EXPECT_EQ(MakeRTFFile(env_, state_, request_), 2);
+  EXPECT_EQ(MakeRTFFile(env_, state_, request_), EmlResult::kNotWritten);
   EXPECT_FALSE(env_.FileExists("/w/KQ/new.RTF"));
 }
 
 TEST_F(RtfWriterTest, UncreatableDocumentGivesTwo) {
   PutPage(1, "x");
   request_.rtf_path = "/w/missing/5.RTF";
-  EXPECT_EQ(MakeRTFFile(env_, state_, request_), 2);
+  EXPECT_EQ(MakeRTFFile(env_, state_, request_), EmlResult::kNotWritten);
 
   env_.PutFile(kRtfPath, "held by another program");
   env_.HoldForWriting(kRtfPath);
   request_.rtf_path = kRtfPath;
-  EXPECT_EQ(MakeRTFFile(env_, state_, request_), 2);
+  EXPECT_EQ(MakeRTFFile(env_, state_, request_), EmlResult::kNotWritten);
   EXPECT_EQ(env_.FileContents(kRtfPath), "held by another program");
 }
 
@@ -271,7 +272,7 @@ TEST_F(RtfWriterTest, MissingPageEndsDocumentInsideItsGroup) {
   PutPage(1, "\x01");
   PutPage(3, "\x03");
   request_.page_count = 3;
-  EXPECT_EQ(MakeRTFFile(env_, state_, request_), 1);
+  EXPECT_EQ(MakeRTFFile(env_, state_, request_), EmlResult::kUnreadable);
   const std::string head = PageHeadA4("1234567890");
   EXPECT_EQ(env_.FileContents(kRtfPath),
             kHeaderA4 + head + "01" + kSeparator + head);
@@ -279,7 +280,7 @@ TEST_F(RtfWriterTest, MissingPageEndsDocumentInsideItsGroup) {
   // A page another program is writing cannot be read either.
   PutPage(2, "\x02");
   env_.HoldForWriting(PageFilePath(state_, 2));
-  EXPECT_EQ(MakeRTFFile(env_, state_, request_), 1);
+  EXPECT_EQ(MakeRTFFile(env_, state_, request_), EmlResult::kUnreadable);
 }
 
 // A read error is no end of the page: the document ends as it does for a
@@ -295,7 +296,8 @@ TEST_F(RtfWriterTest, ReadErrorEndsDocumentLikeAMissingPage) {
   for (std::uint64_t fail_after : {22u + 100u, 22u + 600000u}) {
     env_.QueueRandom(1234567890);
     env_.FailReadsAfter(PageFilePath(state_, 2), fail_after);
-    EXPECT_EQ(MakeRTFFile(env_, state_, request_), 1) << fail_after;
+    EXPECT_EQ(MakeRTFFile(env_, state_, request_), EmlResult::kUnreadable)
+        << fail_after;
     EXPECT_EQ(env_.FileContents(kRtfPath),
               kHeaderA4 + head + "01" + kSeparator + head)
         << fail_after;
@@ -309,7 +311,7 @@ TEST_F(RtfWriterTest, FailedWriteGivesTwoAndRemovesTheBrokenDocument) {
   // Room for the page files and a part of the document only.
   env_.SetDiskCapacity(2 * (100000 + 22 + 1) + 70000);
   request_.page_count = 2;
-  EXPECT_EQ(MakeRTFFile(env_, state_, request_), 2);
+  EXPECT_EQ(MakeRTFFile(env_, state_, request_), EmlResult::kNotWritten);
   EXPECT_FALSE(env_.FileExists(kRtfPath));
 }
 
@@ -321,7 +323,7 @@ class MetafileHexTest : public ::testing::Test {
     std::unique_ptr<WritableFile> file;
     EXPECT_EQ(env_.CreateForWriting("/w/doc.rtf", &file), kOk);
     BufferedWriter out(std::move(file));
-    EXPECT_EQ(WriteMetafileHex(env_, "/w/p.WMF  ", out), 0);
+    EXPECT_EQ(WriteMetafileHex(env_, "/w/p.WMF  ", out), kOk);
     EXPECT_EQ(out.Close(), kOk);
     return env_.FileContents("/w/doc.rtf");
   }
@@ -373,8 +375,10 @@ TEST_F(MetafileHexTest, UnopenablePageWritesNothing) {
   std::unique_ptr<WritableFile> file;
   ASSERT_EQ(env_.CreateForWriting("/w/doc.rtf", &file), kOk);
   BufferedWriter out(std::move(file));
-  EXPECT_EQ(WriteMetafileHex(env_, "/w/missing.WMF", out), 1);
-  EXPECT_EQ(WriteMetafileHex(env_, "/w/held.WMF", out), 1);
+  const Status missing = WriteMetafileHex(env_, "/w/missing.WMF", out);
+  EXPECT_EQ(missing, kFileNotFound);
+  EXPECT_EQ(missing.path(), "/w/missing.WMF");
+  EXPECT_EQ(WriteMetafileHex(env_, "/w/held.WMF", out), kFileIsLocked);
   EXPECT_EQ(out.Close(), kOk);
   EXPECT_EQ(env_.FileContents("/w/doc.rtf"), "");
 }

@@ -5,7 +5,8 @@
 // command line, the clock, random numbers and the user. Each OS
 // has one backend (posix_env.cc, and a Win32 one); tests use MemEnv, an
 // in-memory double with fault injection. Operations report failures as
-// ErrorCode values; no exception leaves the runtime.
+// Status values that name the path concerned; no exception leaves the
+// runtime.
 //
 // Paths are texts in the program's own form: a backslash and a slash both
 // separate levels. Backends translate to the native form at this boundary.
@@ -19,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/error_codes.h"
 #include "base/file.h"
+#include "base/status.h"
 
 namespace vellaro {
 
@@ -51,7 +52,8 @@ struct MessageBox {
 
 // Env: the operating-system boundary. One object per process (NativeEnv)
 // or per test (MemEnv). Each method states its contract; failures are
-// ErrorCode values, never exceptions.
+// Status values holding the code and the path of the file or folder that
+// failed, never exceptions.
 class Env {
  public:
   virtual ~Env() = default;
@@ -61,29 +63,29 @@ class Env {
   // is held, and the open fails when another holder is writing the file.
   // Folders, devices and other non-regular files are refused.
   // Errors: kFileNotFound, kPathNotFound, kAccessDenied, kFileIsLocked.
-  virtual int OpenForReading(std::string_view path,
-                             std::unique_ptr<SequentialFile>* file) = 0;
+  virtual Status OpenForReading(std::string_view path,
+                                std::unique_ptr<SequentialFile>* file) = 0;
 
   // Creates `path` (or empties the existing regular file) and opens it for
   // writing with other writers denied. A file that another holder has open
   // is left untouched and gives kFileIsLocked; a folder, device or other
   // non-regular file gives kAccessDenied.
-  virtual int CreateForWriting(std::string_view path,
-                               std::unique_ptr<WritableFile>* file) = 0;
+  virtual Status CreateForWriting(std::string_view path,
+                                  std::unique_ptr<WritableFile>* file) = 0;
 
   // Deletes the file `path`. Only a file: a folder, a device or another
   // non-regular file is never removed (kAccessDenied), nor is a file that
   // another holder has open (kFileIsLocked).
-  virtual int DeleteFile(std::string_view path) = 0;
+  virtual Status DeleteFile(std::string_view path) = 0;
 
   // Copies the file `from` to `to`, replacing an existing target file. The
   // target is written under the same rules as CreateForWriting, so a copy
   // onto its own source fails and leaves the source intact.
-  virtual int CopyFile(std::string_view from, std::string_view to) = 0;
+  virtual Status CopyFile(std::string_view from, std::string_view to) = 0;
 
   // Creates the one folder `path`; its parent must exist. A trailing
   // separator is allowed. An existing folder gives kAccessDenied.
-  virtual int CreateFolder(std::string_view path) = 0;
+  virtual Status CreateFolder(std::string_view path) = 0;
 
   // The full path of the current directory in its long form, with no
   // trailing separator except for a root.

@@ -30,7 +30,7 @@ namespace vellaro {
 namespace {
 
 // The one place where OS errors become runtime error codes.
-int CodeFromErrno(int err) {
+ErrorCode CodeFromErrno(int err) {
   switch (err) {
     case 0:
       return kOk;
@@ -107,7 +107,7 @@ bool NamesFile(const std::string& native, int fd) {
 // Opens `native` and takes the advisory lock `lock` without waiting; refuses
 // anything but a regular file. O_NONBLOCK keeps a FIFO from blocking the
 // open; it does not change how a regular file is read or written.
-int OpenLocked(const std::string& native, int flags, int lock, Fd* out) {
+ErrorCode OpenLocked(const std::string& native, int flags, int lock, Fd* out) {
   Fd fd(
       ::open(native.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
   if (fd.get() < 0) return CodeFromErrno(errno);
@@ -129,7 +129,7 @@ class PosixSequentialFile final : public SequentialFile {
 #endif
   }
 
-  int Read(char* scratch, std::size_t n, std::size_t* got) override {
+  Status Read(char* scratch, std::size_t n, std::size_t* got) override {
     *got = 0;
     while (true) {
       ssize_t r = ::read(fd_.get(), scratch, n);
@@ -183,7 +183,7 @@ class Preallocator {
 
   // Releases the reservation past `written` bytes. Cutting a file to the
   // size it has drops the blocks reserved past its end.
-  int Release(int fd, off_t written) {
+  Status Release(int fd, off_t written) {
     if (reserved_ <= written) return kOk;
     reserved_ = 0;
     return ::ftruncate(fd, written) == 0 ? kOk : CodeFromErrno(errno);
@@ -210,9 +210,12 @@ class Preallocator {
 class PosixWritableFile final : public WritableFile {
  public:
   explicit PosixWritableFile(int fd) : fd_(fd) {}
-  ~PosixWritableFile() override { Close(); }
+  ~PosixWritableFile() override {
+    // Only an unclosed file gets here, and its owner has given up on it.
+    (void)Close();
+  }
 
-  int Append(std::string_view data) override {
+  Status Append(std::string_view data) override {
     if (fd_ < 0) return kFileNotOpen;
     reserve_.Before(fd_, written_, data.size());
     while (!data.empty()) {
@@ -227,7 +230,7 @@ class PosixWritableFile final : public WritableFile {
     return kOk;
   }
 
-  int Truncate(std::uint64_t size) override {
+  Status Truncate(std::uint64_t size) override {
     if (fd_ < 0) return kFileNotOpen;
     const off_t at = static_cast<off_t>(size);
     // Cutting the file drops the blocks reserved past its end too.
@@ -238,10 +241,10 @@ class PosixWritableFile final : public WritableFile {
     return kOk;
   }
 
-  int Close() override {
+  Status Close() override {
     if (fd_ < 0) return kOk;
-    int result = reserve_.Release(fd_, written_);
-    if (::close(fd_) != 0 && result == kOk) result = CodeFromErrno(errno);
+    Status result = reserve_.Release(fd_, written_);
+    if (::close(fd_) != 0 && result.ok()) result = CodeFromErrno(errno);
     fd_ = -1;
     return result;
   }
@@ -270,76 +273,42 @@ class PosixEnv final : public Env {
   explicit PosixEnv(std::string tail)
       : tail_(std::move(tail)), random_(std::random_device{}()) {}
 
-  int OpenForReading(std::string_view path,
-                     std::unique_ptr<SequentialFile>* file) override {
+  Status OpenForReading(std::string_view path,
+                        std::unique_ptr<SequentialFile>* file) override {
     Fd fd;
-    int code = OpenLocked(NativePath(path), O_RDONLY, LOCK_SH, &fd);
-    if (code != kOk) return code;
+    ErrorCode code = OpenLocked(NativePath(path), O_RDONLY, LOCK_SH, &fd);
+    if (code != kOk) return Status(code, path);
     *file = std::make_unique<PosixSequentialFile>(fd.release());
     return kOk;
   }
 
-  int CreateForWriting(std::string_view path,
-                       std::unique_ptr<WritableFile>* file) override {
-    std::string native = NativePath(path);
-    struct stat st;
-    if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      return kAccessDenied;
-    }
-    Fd fd;
-    int code = OpenLocked(native, O_WRONLY | O_CREAT, LOCK_EX, &fd);
-    if (code != kOk) return code;
-    // Between the open and the lock another holder may have deleted the
-    // file (to make its own): the lock is then on a file that no name leads
-    // to, and all that is written to it would be lost. That file counts as
-    // held by the other.
-    if (!NamesFile(native, fd.get())) return kFileIsLocked;
-    // Emptied only now that the lock is ours: a file another holder is
-    // writing is never cut short. A file that is empty already is left
-    // alone: on ext4 a truncation, even of an empty file, makes the close
-    // write all the new contents back to disk at once, which costs a large
-    // message file a third of its run.
-    struct stat opened;
-    if (::fstat(fd.get(), &opened) != 0) return CodeFromErrno(errno);
-    if (opened.st_size > 0 && ::ftruncate(fd.get(), 0) != 0) {
-      return CodeFromErrno(errno);
-    }
-    *file = std::make_unique<PosixWritableFile>(fd.release());
-    return kOk;
+  Status CreateForWriting(std::string_view path,
+                          std::unique_ptr<WritableFile>* file) override {
+    return Status(CreateCode(path, file), path);
   }
 
-  int DeleteFile(std::string_view path) override {
-    std::string native = NativePath(path);
-    struct stat st;
-    if (::lstat(native.c_str(), &st) != 0) return CodeFromErrno(errno);
-    if (S_ISLNK(st.st_mode)) {
-      return ::unlink(native.c_str()) == 0 ? kOk : CodeFromErrno(errno);
-    }
-    if (!S_ISREG(st.st_mode)) return kAccessDenied;
-    Fd fd;
-    int code = OpenLocked(native, O_RDONLY, LOCK_EX, &fd);
-    if (code == kFileIsLocked) return code;
-    // Without read permission the lock cannot be tested; the unlink then
-    // follows the folder's permissions alone.
-    return ::unlink(native.c_str()) == 0 ? kOk : CodeFromErrno(errno);
+  Status DeleteFile(std::string_view path) override {
+    return Status(DeleteCode(path), path);
   }
 
-  int CopyFile(std::string_view from, std::string_view to) override {
+  Status CopyFile(std::string_view from, std::string_view to) override {
     Fd source;
-    int code = OpenLocked(NativePath(from), O_RDONLY, LOCK_SH, &source);
-    if (code != kOk) return code;
+    ErrorCode code = OpenLocked(NativePath(from), O_RDONLY, LOCK_SH, &source);
+    if (code != kOk) return Status(code, from);
     std::unique_ptr<WritableFile> target;
-    code = CreateForWriting(to, &target);
-    if (code != kOk) return code;
+    code = CreateCode(to, &target);
+    if (code != kOk) return Status(code, to);
     code = CopyThroughWriter(source.get(), std::move(target));
     // A half-written copy is worse than none.
     if (code != kOk) ::unlink(NativePath(to).c_str());
-    return code;
+    return Status(code, to);
   }
 
-  int CreateFolder(std::string_view path) override {
-    return ::mkdir(NativePath(path).c_str(), 0777) == 0 ? kOk
-                                                        : CodeFromErrno(errno);
+  Status CreateFolder(std::string_view path) override {
+    return Status(::mkdir(NativePath(path).c_str(), 0777) == 0
+                      ? kOk
+                      : CodeFromErrno(errno),
+                  path);
   }
 
   std::string CurrentDirectory() override {
@@ -384,14 +353,61 @@ class PosixEnv final : public Env {
   }
 
  private:
+  // CreateForWriting without the path.
+  static ErrorCode CreateCode(std::string_view path,
+                              std::unique_ptr<WritableFile>* file) {
+    std::string native = NativePath(path);
+    struct stat st;
+    if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      return kAccessDenied;
+    }
+    Fd fd;
+    ErrorCode code = OpenLocked(native, O_WRONLY | O_CREAT, LOCK_EX, &fd);
+    if (code != kOk) return code;
+    // Between the open and the lock another holder may have deleted the
+    // file (to make its own): the lock is then on a file that no name leads
+    // to, and all that is written to it would be lost. That file counts as
+    // held by the other.
+    if (!NamesFile(native, fd.get())) return kFileIsLocked;
+    // Emptied only now that the lock is ours: a file another holder is
+    // writing is never cut short. A file that is empty already is left
+    // alone: on ext4 a truncation, even of an empty file, makes the close
+    // write all the new contents back to disk at once, which costs a large
+    // message file a third of its run.
+    struct stat opened;
+    if (::fstat(fd.get(), &opened) != 0) return CodeFromErrno(errno);
+    if (opened.st_size > 0 && ::ftruncate(fd.get(), 0) != 0) {
+      return CodeFromErrno(errno);
+    }
+    *file = std::make_unique<PosixWritableFile>(fd.release());
+    return kOk;
+  }
+
+  // DeleteFile without the path.
+  static ErrorCode DeleteCode(std::string_view path) {
+    std::string native = NativePath(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0) return CodeFromErrno(errno);
+    if (S_ISLNK(st.st_mode)) {
+      return ::unlink(native.c_str()) == 0 ? kOk : CodeFromErrno(errno);
+    }
+    if (!S_ISREG(st.st_mode)) return kAccessDenied;
+    Fd fd;
+    ErrorCode code = OpenLocked(native, O_RDONLY, LOCK_EX, &fd);
+    if (code == kFileIsLocked) return code;
+    // Without read permission the lock cannot be tested; the unlink then
+    // follows the folder's permissions alone.
+    return ::unlink(native.c_str()) == 0 ? kOk : CodeFromErrno(errno);
+  }
+
   // Copies what is left of `source` to `target` and closes it. Each block
   // is read straight into the writer's buffer and written whole once full;
   // large blocks let the kernel fill the target in large pieces. (This is
   // faster than copy_file_range, which moves small pieces at a time.)
-  static int CopyThroughWriter(int source,
-                               std::unique_ptr<WritableFile> target) {
+  static ErrorCode CopyThroughWriter(int source,
+                                     std::unique_ptr<WritableFile> target) {
     BufferedWriter out(std::move(target));
-    int code = kOk;
+    ErrorCode code = kOk;
     while (out.ok()) {
       const std::span<char> room = out.Room(BufferedWriter::kCapacity);
       const ssize_t got = ::read(source, room.data(), room.size());
@@ -402,8 +418,8 @@ class PosixEnv final : public Env {
       }
       out.Commit(static_cast<std::size_t>(got));
     }
-    const int closed = out.Close();
-    return code != kOk ? code : closed;
+    const Status closed = out.Close();
+    return code != kOk ? code : closed.code();
   }
 
   std::string tail_;

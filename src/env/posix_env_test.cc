@@ -66,8 +66,8 @@ TEST_F(PosixEnvTest, CreateReplacesContents) {
   Put(Path("a.txt"), "old contents");
   std::unique_ptr<WritableFile> out;
   ASSERT_EQ(env_.CreateForWriting(Path("a.txt"), &out), kOk);
-  out->Append("new");
-  out->Close();
+  ASSERT_EQ(out->Append("new"), kOk);
+  ASSERT_EQ(out->Close(), kOk);
   EXPECT_EQ(Get(Path("a.txt")), "new");
 }
 
@@ -75,14 +75,14 @@ TEST_F(PosixEnvTest, OtherWritersAreDenied) {
   Put(Path("a.txt"), "data");
   std::unique_ptr<WritableFile> writer;
   ASSERT_EQ(env_.CreateForWriting(Path("a.txt"), &writer), kOk);
-  writer->Append("kept");
+  ASSERT_EQ(writer->Append("kept"), kOk);
 
   std::unique_ptr<WritableFile> second;
   EXPECT_EQ(env_.CreateForWriting(Path("a.txt"), &second), kFileIsLocked);
   std::unique_ptr<SequentialFile> reader;
   EXPECT_EQ(env_.OpenForReading(Path("a.txt"), &reader), kFileIsLocked);
   EXPECT_EQ(env_.DeleteFile(Path("a.txt")), kFileIsLocked);
-  writer->Close();
+  ASSERT_EQ(writer->Close(), kOk);
   EXPECT_EQ(Get(Path("a.txt")), "kept");  // never emptied by the refused open
 }
 
@@ -103,7 +103,7 @@ TEST_F(PosixEnvTest, AnotherProcessCannotWriteAHeldFile) {
   pid_t child = ::fork();
   if (child == 0) {
     std::unique_ptr<WritableFile> other;
-    int code = env_.CreateForWriting(Path("held.eml"), &other);
+    const Status code = env_.CreateForWriting(Path("held.eml"), &other);
     ::_exit(code == kFileIsLocked ? 0 : 1);
   }
   int status = 0;

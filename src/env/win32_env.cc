@@ -27,7 +27,7 @@ namespace vellaro {
 namespace {
 
 // The one place where Windows errors become runtime error codes.
-int CodeFromWin32Error(DWORD error) {
+ErrorCode CodeFromWin32Error(DWORD error) {
   switch (error) {
     case ERROR_SUCCESS:
       return kOk;
@@ -63,7 +63,7 @@ int CodeFromWin32Error(DWORD error) {
   }
 }
 
-int LastErrorCode() { return CodeFromWin32Error(::GetLastError()); }
+ErrorCode LastErrorCode() { return CodeFromWin32Error(::GetLastError()); }
 
 std::wstring NativePath(std::string_view path) {
   std::string native(path);
@@ -109,8 +109,8 @@ bool IsRegularFile(HANDLE handle, DWORD* attributes) {
 // a regular file. A folder fails in CreateFileW itself (access denied). A
 // read-only file is never opened for writing: Windows refuses that open
 // itself, but a process with root's rights under Wine would get it.
-int OpenShared(const std::wstring& native, DWORD access, DWORD disposition,
-               DWORD flags, Handle* out) {
+ErrorCode OpenShared(const std::wstring& native, DWORD access,
+                     DWORD disposition, DWORD flags, Handle* out) {
   Handle handle(::CreateFileW(native.c_str(), access, FILE_SHARE_READ, nullptr,
                               disposition, FILE_ATTRIBUTE_NORMAL | flags,
                               nullptr));
@@ -133,7 +133,7 @@ class Win32SequentialFile final : public SequentialFile {
  public:
   explicit Win32SequentialFile(HANDLE handle) : handle_(handle) {}
 
-  int Read(char* scratch, std::size_t n, std::size_t* got) override {
+  Status Read(char* scratch, std::size_t n, std::size_t* got) override {
     DWORD read = 0;
     *got = 0;
     if (!::ReadFile(handle_.get(), scratch,
@@ -153,7 +153,7 @@ class Win32WritableFile final : public WritableFile {
  public:
   explicit Win32WritableFile(HANDLE handle) : handle_(handle) {}
 
-  int Append(std::string_view data) override {
+  Status Append(std::string_view data) override {
     if (!handle_.valid()) return kFileNotOpen;
     while (!data.empty()) {
       DWORD written = 0;
@@ -168,7 +168,7 @@ class Win32WritableFile final : public WritableFile {
     return kOk;
   }
 
-  int Truncate(std::uint64_t size) override {
+  Status Truncate(std::uint64_t size) override {
     if (!handle_.valid()) return kFileNotOpen;
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(size);
@@ -179,7 +179,7 @@ class Win32WritableFile final : public WritableFile {
     return kOk;
   }
 
-  int Close() override {
+  Status Close() override {
     if (!handle_.valid()) return kOk;
     return handle_.reset() ? kOk : LastErrorCode();
   }
@@ -280,64 +280,66 @@ class Win32Env final : public Env {
         show_box_(std::move(show_box)),
         random_(RandomSeed()) {}
 
-  int OpenForReading(std::string_view path,
-                     std::unique_ptr<SequentialFile>* file) override {
+  Status OpenForReading(std::string_view path,
+                        std::unique_ptr<SequentialFile>* file) override {
     Handle handle;
-    int code = OpenShared(NativePath(path), GENERIC_READ, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN, &handle);
-    if (code != kOk) return code;
+    ErrorCode code = OpenShared(NativePath(path), GENERIC_READ, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, &handle);
+    if (code != kOk) return Status(code, path);
     *file = std::make_unique<Win32SequentialFile>(handle.release());
     return kOk;
   }
 
-  int CreateForWriting(std::string_view path,
-                       std::unique_ptr<WritableFile>* file) override {
+  Status CreateForWriting(std::string_view path,
+                          std::unique_ptr<WritableFile>* file) override {
     // Opened without CREATE_ALWAYS and emptied only once the open has
     // succeeded: a file that another holder has open fails the open and is
     // never cut short.
     Handle handle;
-    int code =
+    ErrorCode code =
         OpenShared(NativePath(path), GENERIC_WRITE, OPEN_ALWAYS, 0, &handle);
-    if (code != kOk) return code;
-    if (!::SetEndOfFile(handle.get())) return LastErrorCode();
+    if (code != kOk) return Status(code, path);
+    if (!::SetEndOfFile(handle.get())) return Status(LastErrorCode(), path);
     *file = std::make_unique<Win32WritableFile>(handle.release());
     return kOk;
   }
 
-  int DeleteFile(std::string_view path) override {
+  Status DeleteFile(std::string_view path) override {
     // Opened for deletion sharing nothing, so the open fails while anyone
     // else has the file open; a folder fails the open too. A link is
     // removed itself, not what it points to.
     Handle handle(::CreateFileW(
         NativePath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!handle.valid()) return LastErrorCode();
+    if (!handle.valid()) return Status(LastErrorCode(), path);
     DWORD attributes = 0;
-    if (!IsRegularFile(handle.get(), &attributes)) return kAccessDenied;
+    if (!IsRegularFile(handle.get(), &attributes)) {
+      return Status(kAccessDenied, path);
+    }
     // Its one member, "DeleteFile", is renamed by <windows.h>'s macro.
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!::SetFileInformationByHandle(handle.get(), FileDispositionInfo,
                                       &disposition, sizeof disposition)) {
-      return LastErrorCode();
+      return Status(LastErrorCode(), path);
     }
     // The file goes when the handle closes.
     return kOk;
   }
 
-  int CopyFile(std::string_view from, std::string_view to) override {
+  Status CopyFile(std::string_view from, std::string_view to) override {
     // The source is held, other writers denied, for the whole copy: no one
     // changes it meanwhile, and the target cannot be the source under any
     // name, since the source cannot be deleted or opened for writing while
     // it is held.
     std::unique_ptr<SequentialFile> source;
-    int code = OpenForReading(from, &source);
-    if (code != kOk) return code;
+    Status status = OpenForReading(from, &source);
+    if (!status.ok()) return status;
     // The old target goes first, under the rules of DeleteFile (never a
     // folder, never a file someone holds); the copy then creates a new one,
     // so a failed copy can remove what it wrote without ever removing a
     // file it did not make.
-    code = DeleteFile(to);
-    if (code != kOk && code != kFileNotFound) return code;
+    status = DeleteFile(to);
+    if (!status.ok() && status.code() != kFileNotFound) return status;
     std::wstring native_to = NativePath(to);
     if (::CopyFileW(NativePath(from).c_str(), native_to.c_str(), TRUE)) {
       return kOk;
@@ -346,15 +348,18 @@ class Win32Env final : public Env {
     // A half-written copy is worse than none. A target that someone else
     // made in the meantime is theirs and stays.
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      DeleteFile(to);
+      // What the copy left is removed if it can be; the copy's own error is
+      // the one to report.
+      (void)DeleteFile(to);
     }
-    return CodeFromWin32Error(error);
+    return Status(CodeFromWin32Error(error), to);
   }
 
-  int CreateFolder(std::string_view path) override {
-    return ::CreateDirectoryW(NativePath(path).c_str(), nullptr)
-               ? kOk
-               : LastErrorCode();
+  Status CreateFolder(std::string_view path) override {
+    return Status(::CreateDirectoryW(NativePath(path).c_str(), nullptr)
+                      ? kOk
+                      : LastErrorCode(),
+                  path);
   }
 
   // The long form of the current directory. Where that form holds a

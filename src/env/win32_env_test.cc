@@ -110,13 +110,13 @@ class Win32EnvTest : public ::testing::Test {
     return data;
   }
 
-  int Write(const std::wstring& name, const std::string& data) {
+  Status Write(const std::wstring& name, const std::string& data) {
     std::unique_ptr<WritableFile> out;
-    int code = env_->CreateForWriting(Path(name), &out);
-    if (code != kOk) return code;
+    Status code = env_->CreateForWriting(Path(name), &out);
+    if (!code.ok()) return code;
     code = out->Append(data);
-    int closed = out->Close();
-    return code != kOk ? code : closed;
+    Status closed = out->Close();
+    return !code.ok() ? code : closed;
   }
 
   std::wstring dir_;
@@ -167,7 +167,7 @@ TEST_F(Win32EnvTest, OtherWritersAreDeniedAndAHeldFileIsNeverEmptied) {
   struct Case {
     Holder holder;
     Action action;
-    int expected;
+    ErrorCode expected;
   };
   const Case cases[] = {
       {Holder::kOurReader, Action::kRead, kOk},
@@ -224,7 +224,7 @@ TEST_F(Win32EnvTest, OtherWritersAreDeniedAndAHeldFileIsNeverEmptied) {
         break;
     }
 
-    int code = -1;
+    Status code(kFileSystemError);  // until an action sets it
     std::unique_ptr<SequentialFile> in;
     std::unique_ptr<WritableFile> out;
     switch (c.action) {
@@ -284,10 +284,10 @@ TEST_F(Win32EnvTest, ErrorsOfMissingFilesFoldersDevicesAndReadOnlyFiles) {
   Put(L"source.txt", "source");
   struct Case {
     std::string path;
-    int read;
-    int create;
-    int remove;
-    int copy_onto;
+    ErrorCode read;
+    ErrorCode create;
+    ErrorCode remove;
+    ErrorCode copy_onto;
   };
   const Case cases[] = {
       {Path(L"missing.txt"), kFileNotFound, kOk, kFileNotFound, kOk},

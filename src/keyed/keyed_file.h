@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/error_text.h"
+#include "base/status.h"
 
 namespace vellaro {
 
@@ -71,8 +72,9 @@ inline constexpr std::string_view kKeyedFileExtension = ".db";
 std::string WithDefaultExtension(std::string_view name);
 
 // KeyedFile: one keyed data file of one record layout, opened, read and
-// written through the driver. Made closed; every operation returns an
-// ErrorCode and leaves the full error state in LastError().
+// written through the driver. Made closed; every operation returns a Status
+// (its code; the driver's own message and code are in LastError()) and
+// leaves the full error state in LastError().
 class KeyedFile {
  public:
   virtual ~KeyedFile() = default;
@@ -85,14 +87,14 @@ class KeyedFile {
   // BuildKeys), kInvalidRecordDeclaration (the record table is missing or
   // its fields differ from the layout), kFileAlreadyOpen (the file was open
   // already and stays open), kFileSystemError (anything else).
-  virtual int Open(Access access) = 0;
+  virtual Status Open(Access access) = 0;
 
   // Creates the file with the layout's table and keys, empty, and leaves it
   // closed. A file that exists already is never emptied: the table and keys
   // it lacks are added, and a later Open judges what it holds.
   // Errors: kFileAlreadyOpen, kAccessDenied, kFileIsLocked,
   // kInvalidDataFile, kFileSystemError.
-  virtual int Create() = 0;
+  virtual Status Create() = 0;
 
   // Sends the driver command "NAME=value" (NAME in any case) and returns the
   // setting now in force, or an empty text for a command the driver does
@@ -107,7 +109,7 @@ class KeyedFile {
   // Rebuilds the keys of the file, open or closed, so that they match the
   // layout again. Errors: kFileNotFound, kAccessDenied, kFileIsLocked,
   // kInvalidDataFile, kInvalidRecordDeclaration, kFileSystemError.
-  virtual int BuildKeys() = 0;
+  virtual Status BuildKeys() = 0;
 
   // The name of the file as the driver opens it: the name it was made with,
   // with the default extension added.
@@ -115,25 +117,25 @@ class KeyedFile {
 
   // Sets `*bytes` to the size of the open file in bytes, as the file system
   // reports it. Errors: kFileNotOpen, kFileSystemError.
-  virtual int Size(std::int64_t* bytes) = 0;
+  virtual Status Size(std::int64_t* bytes) = 0;
 
   // Closes the file and its record view. Error: kFileNotOpen.
-  virtual int Close() = 0;
+  virtual Status Close() = 0;
 
   // Sets reading in record order from the first record: a view opened
   // before starts again. Error: kFileNotOpen.
-  virtual int SetRecordOrder() = 0;
+  virtual Status SetRecordOrder() = 0;
 
   // Opens the record view: all records, without a filter, in record order
   // (the order in which they were added). Errors: kFileNotOpen and those of
   // Open.
-  virtual int OpenView() = 0;
+  virtual Status OpenView() = 0;
 
   // Reads the next record of the view into `*record`. Errors:
   // kRecordNotAvailable at the end (and on every call after it),
   // kFileNotOpen when no view is open, and those of Open for a file that
   // cannot be read.
-  virtual int Next(Record* record) = 0;
+  virtual Status Next(Record* record) = 0;
 
   // Closes the record view; the file stays open.
   virtual void CloseView() = 0;
@@ -145,7 +147,7 @@ class KeyedFile {
   // is writing), kInvalidRecordDeclaration (a record does not match the
   // layout: a value too many or too few, or of the wrong kind),
   // kFileSystemError.
-  virtual int Add(std::span<const Record> records) = 0;
+  virtual Status Add(std::span<const Record> records) = 0;
 
   // The size of one record in bytes, as the driver counts it for a record
   // read (RecordLayout::RecordSize).

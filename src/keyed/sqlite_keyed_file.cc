@@ -34,7 +34,7 @@ constexpr long long kDefaultCacheKiB = 2000;
 
 struct ResultCode {
   int sqlite;
-  int code;
+  ErrorCode code;
 };
 
 // The one place where SQLite's result codes become runtime error codes;
@@ -46,7 +46,7 @@ constexpr ResultCode kResultCodes[] = {
     {SQLITE_AUTH, kAccessDenied},      {SQLITE_NOMEM, kInsufficientMemory},
 };
 
-int CodeFromSqlite(int rc) {
+ErrorCode CodeFromSqlite(int rc) {
   int primary = rc & 0xff;
   for (const ResultCode& entry : kResultCodes) {
     if (entry.sqlite == primary) return entry.code;
@@ -131,10 +131,11 @@ class SqliteKeyedFile final : public KeyedFile {
         path_(std::move(path)),
         layout_(std::move(layout)) {}
   ~SqliteKeyedFile() override {
-    if (db_ != nullptr) Close();
+    // Dropped open: nobody is left to hear how the close went.
+    if (db_ != nullptr) (void)Close();
   }
 
-  int Open(Access access) override {
+  Status Open(Access access) override {
     // A file this driver has just created may still be in the hands of
     // another program that found it missing at the same moment and is
     // creating it too: its first open waits for that writer as long as
@@ -151,23 +152,24 @@ class SqliteKeyedFile final : public KeyedFile {
     Connection db;
     int flags = access == Access::kReadWrite ? SQLITE_OPEN_READWRITE
                                              : SQLITE_OPEN_READONLY;
-    if (int code = Connect(flags, &db); code != kOk) return code;
+    if (ErrorCode code = Connect(flags, &db); code != kOk) return code;
     if (access == Access::kReadWrite && sqlite3_db_readonly(db.get(), "main")) {
       return Fail(kAccessDenied);
     }
     sqlite3_busy_timeout(db.get(), wait_ms);
-    if (int code = CheckTable(db.get()); code != kOk) return code;
-    if (int code = CheckKeys(db.get()); code != kOk) return code;
+    if (ErrorCode code = CheckTable(db.get()); code != kOk) return code;
+    if (ErrorCode code = CheckKeys(db.get()); code != kOk) return code;
     sqlite3_busy_timeout(db.get(), kWriteWaitMs);  // for what follows
     db_ = db.release();
     ApplyQuickScan();
     return Succeed();
   }
 
-  int Create() override {
+  Status Create() override {
     if (db_ != nullptr) return Fail(kFileAlreadyOpen);
     Connection db;
-    if (int code = Connect(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db);
+    if (ErrorCode code =
+            Connect(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db);
         code != kOk) {
       return code;
     }
@@ -178,7 +180,7 @@ class SqliteKeyedFile final : public KeyedFile {
       sql += "CREATE INDEX IF NOT EXISTS " + IndexDefinition(key) + ";";
     }
     sql += "COMMIT;";
-    if (int code = Write(db.get(), sql); code != kOk) return code;
+    if (ErrorCode code = Write(db.get(), sql); code != kOk) return code;
     int rc = sqlite3_close(db.release());
     if (rc != SQLITE_OK) return FailSqlite(rc, nullptr);
     just_created_ = true;
@@ -209,13 +211,13 @@ class SqliteKeyedFile final : public KeyedFile {
     return std::string();
   }
 
-  int BuildKeys() override {
+  Status BuildKeys() override {
     Connection own;
     sqlite3* db = db_;
     if (db == nullptr) {
       if (!FileExists()) return Fail(kFileNotFound);
       if (!PathAccess(SQLITE_ACCESS_READWRITE)) return Fail(kAccessDenied);
-      if (int code = Connect(SQLITE_OPEN_READWRITE, &own); code != kOk) {
+      if (ErrorCode code = Connect(SQLITE_OPEN_READWRITE, &own); code != kOk) {
         return code;
       }
       db = own.get();
@@ -223,7 +225,7 @@ class SqliteKeyedFile final : public KeyedFile {
       CloseView();  // its reading would hold the table
     }
     sqlite3_busy_timeout(db, kWriteWaitMs);
-    int code = CheckTable(db);
+    ErrorCode code = CheckTable(db);
     if (code == kOk) {
       std::string sql = "BEGIN IMMEDIATE;";
       for (const KeySpec& key : layout_.keys) {
@@ -238,7 +240,7 @@ class SqliteKeyedFile final : public KeyedFile {
 
   std::string Name() const override { return name_; }
 
-  int Size(std::int64_t* bytes) override {
+  Status Size(std::int64_t* bytes) override {
     *bytes = 0;
     if (db_ == nullptr) return Fail(kFileNotOpen);
     sqlite3_file* file = nullptr;
@@ -255,12 +257,12 @@ class SqliteKeyedFile final : public KeyedFile {
     return Succeed();
   }
 
-  int Close() override {
+  Status Close() override {
     if (db_ == nullptr) return Fail(kFileNotOpen);
     CloseView();
     int rc = sqlite3_close(db_);
     if (rc != SQLITE_OK) {
-      int code = FailSqlite(rc, db_);
+      ErrorCode code = FailSqlite(rc, db_);
       sqlite3_close_v2(db_);  // the handle is released either way
       db_ = nullptr;
       return code;
@@ -269,7 +271,7 @@ class SqliteKeyedFile final : public KeyedFile {
     return Succeed();
   }
 
-  int SetRecordOrder() override {
+  Status SetRecordOrder() override {
     if (db_ == nullptr) return Fail(kFileNotOpen);
     if (view_ != nullptr) {
       sqlite3_reset(view_.get());
@@ -278,7 +280,7 @@ class SqliteKeyedFile final : public KeyedFile {
     return Succeed();
   }
 
-  int OpenView() override {
+  Status OpenView() override {
     if (db_ == nullptr) return Fail(kFileNotOpen);
     CloseView();
     sqlite3_stmt* raw = nullptr;
@@ -288,7 +290,7 @@ class SqliteKeyedFile final : public KeyedFile {
     return Succeed();
   }
 
-  int Next(Record* record) override {
+  Status Next(Record* record) override {
     if (view_ == nullptr) return Fail(kFileNotOpen);
     if (view_end_) {
       error_ = *view_end_;
@@ -302,7 +304,7 @@ class SqliteKeyedFile final : public KeyedFile {
     // The end, or a failure: either way the view is over. Resetting it
     // would start it again from the first record, so every later call
     // reports the same outcome instead.
-    int code =
+    ErrorCode code =
         rc == SQLITE_DONE ? Fail(kRecordNotAvailable) : FailSqlite(rc, db_);
     sqlite3_reset(view_.get());  // releases the read lock
     view_end_ = error_;
@@ -314,12 +316,12 @@ class SqliteKeyedFile final : public KeyedFile {
     view_end_.reset();
   }
 
-  int Add(std::span<const Record> records) override {
+  Status Add(std::span<const Record> records) override {
     if (db_ == nullptr) return Fail(kFileNotOpen);
     for (const Record& record : records) {
       if (!MatchesLayout(record)) return Fail(kInvalidRecordDeclaration);
     }
-    int code = Write(db_, "BEGIN IMMEDIATE");
+    ErrorCode code = Write(db_, "BEGIN IMMEDIATE");
     if (code == kOk) code = InsertAll(records);
     if (code == kOk) code = Write(db_, "COMMIT");
     return code == kOk ? Succeed() : code;
@@ -330,19 +332,19 @@ class SqliteKeyedFile final : public KeyedFile {
   const ErrorState& LastError() const override { return error_; }
 
  private:
-  int Succeed() {
+  ErrorCode Succeed() {
     error_ = ErrorState();
     return kOk;
   }
 
-  int Fail(int code) {
+  ErrorCode Fail(ErrorCode code) {
     error_ = ErrorState{code, std::string(), std::string()};
     return code;
   }
 
   // Records SQLite's result `rc`, with the connection's message when there
   // is one, and returns the runtime's code for it.
-  int FailSqlite(int rc, sqlite3* db) {
+  ErrorCode FailSqlite(int rc, sqlite3* db) {
     const char* message = db != nullptr ? sqlite3_errmsg(db) : nullptr;
     if (message == nullptr) message = sqlite3_errstr(rc);
     error_ = ErrorState{CodeFromSqlite(rc), message, Decimal(rc & 0xff)};
@@ -381,7 +383,7 @@ class SqliteKeyedFile final : public KeyedFile {
     return result != 0;
   }
 
-  int Connect(int flags, Connection* db) {
+  ErrorCode Connect(int flags, Connection* db) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path_.c_str(), &raw, flags, nullptr);
     db->reset(raw);
@@ -390,10 +392,10 @@ class SqliteKeyedFile final : public KeyedFile {
 
   // Runs `sql` as one write transaction; on a failure rolls it back and
   // returns the failure's code.
-  int Write(sqlite3* db, const std::string& sql) {
+  ErrorCode Write(sqlite3* db, const std::string& sql) {
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return kOk;
-    int code = FailSqlite(rc, db);
+    ErrorCode code = FailSqlite(rc, db);
     if (!sqlite3_get_autocommit(db)) {
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -402,14 +404,14 @@ class SqliteKeyedFile final : public KeyedFile {
 
   // A failed look at the file's schema: kInvalidRecordDeclaration when the
   // query itself is what SQLite refuses, otherwise the failure's own code.
-  int FailSchema(int rc, sqlite3* db) {
-    int code = FailSqlite(rc, db);
+  ErrorCode FailSchema(int rc, sqlite3* db) {
+    ErrorCode code = FailSqlite(rc, db);
     if (code != kFileSystemError) return code;
     return Fail(kInvalidRecordDeclaration);
   }
 
   // kOk when the record table exists with exactly the layout's fields.
-  int CheckTable(sqlite3* db) {
+  ErrorCode CheckTable(sqlite3* db) {
     Rows tables;
     int rc = Query(db,
                    "SELECT name FROM main.sqlite_master WHERE type = 'table' "
@@ -443,7 +445,7 @@ class SqliteKeyedFile final : public KeyedFile {
   // kOk when every key of the layout is an index of its name over its
   // fields, in order, ascending, with binary comparison, duplicates allowed
   // and no condition.
-  int CheckKeys(sqlite3* db) {
+  ErrorCode CheckKeys(sqlite3* db) {
     Rows indexes;  // seq, name, unique, origin, partial
     int rc = Query(db, "PRAGMA main.index_list(" + Quoted(layout_.table) + ")",
                    &indexes);
@@ -511,7 +513,7 @@ class SqliteKeyedFile final : public KeyedFile {
 
   // Inserts `records` inside the open transaction; on a failure rolls it
   // back.
-  int InsertAll(std::span<const Record> records) {
+  ErrorCode InsertAll(std::span<const Record> records) {
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db_, InsertSql().c_str(), -1, &raw, nullptr);
     Statement insert(raw);
@@ -532,7 +534,7 @@ class SqliteKeyedFile final : public KeyedFile {
       if (rc == SQLITE_DONE) rc = sqlite3_reset(insert.get());
     }
     if (rc == SQLITE_OK) return kOk;
-    int code = FailSqlite(rc, db_);
+    ErrorCode code = FailSqlite(rc, db_);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return code;
   }

@@ -66,7 +66,7 @@ class SqliteKeyedFileTest : public ::testing::Test {
     EXPECT_EQ(file_->SetRecordOrder(), kOk);
     EXPECT_EQ(file_->OpenView(), kOk);
     Record record;
-    int code;
+    Status code;
     while ((code = file_->Next(&record)) == kOk) records.push_back(record);
     EXPECT_EQ(code, kRecordNotAvailable);
     return records;
@@ -232,7 +232,7 @@ TEST_F(SqliteKeyedFileTest, KeyThatDiffersIsRebuiltWithTheRecordsKept) {
     ASSERT_EQ(file_->BuildKeys(), kOk);
     ASSERT_EQ(file_->Open(Access::kReadWrite), kOk);
     EXPECT_EQ(ReadAll(), std::vector<Record>{(Record{5, std::string("five")})});
-    file_->Close();
+    ASSERT_EQ(file_->Close(), kOk);
     EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"GOODS.db"});
   }
 }
@@ -312,7 +312,7 @@ TEST_F(SqliteKeyedFileTest, FirstOpenAfterCreateWaitsForAnotherCreator) {
   });
   EXPECT_EQ(file_->Open(Access::kReadWrite), kOk);
   releaser.join();
-  file_->Close();
+  EXPECT_EQ(file_->Close(), kOk);
 
   LockHolder again(path_);
   ASSERT_TRUE(again.held());

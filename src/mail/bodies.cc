@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "encode/color.h"
 #include "mail/content_mode.h"
+#include "mail/mime_texts.h"
 
 namespace vellaro {
 namespace {
@@ -20,19 +21,19 @@ namespace {
 constexpr std::string_view kBodyStart[] = {
     "This is a multi-part message in MIME format.",
     "",
-    "------=_1_",
+    kRelatedDelimiter,
     "Content-Type: multipart/alternative;",
-    R"(    boundary="----=_2_")",
+    kAlternativeBoundary,
     "",
-    "------=_2_",
+    kAlternativeDelimiter,
     "Content-Type: text/plain;",
     R"(    charset="iso-8859-1")",
-    "Content-Transfer-Encoding: quoted-printable",
+    kQuotedPrintableEncoding,
     "",
-    "------=_2_",
+    kAlternativeDelimiter,
     "Content-Type: text/HTML;",
     R"(    charset="iso-8859-1")",
-    "Content-Transfer-Encoding: quoted-printable",
+    kQuotedPrintableEncoding,
     "",
     "",
     R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.0 Transitional//EN">)",
@@ -67,7 +68,8 @@ constexpr std::string_view kPagesStart = "<DIV><FONT face=3DArial size=3D1>";
 constexpr std::string_view kPagesEnd = "</FONT></DIV></BODY></HTML>";
 
 // The end of the alternative section.
-constexpr std::string_view kBodyEnd[] = {"", "------=_2_--", "", ""};
+constexpr std::string_view kBodyEnd[] = {"", kAlternativeClosingDelimiter, "",
+                                         ""};
 
 // The pieces of the page lines.
 constexpr std::string_view kAnchorStart = R"(<A name=3D")";
@@ -106,7 +108,6 @@ constexpr LoopWord kLoopWords[] = {
 
 constexpr std::int32_t kWhite = 0xFFFFFF;
 constexpr std::int32_t kBlack = 0;
-constexpr std::size_t kListLineWidth = 256;  // ERQ:LINE
 
 // A colour value, or `fallback` when the caller gave none (0 or less).
 std::string ColorText(std::int32_t color, std::int32_t fallback) {
@@ -133,7 +134,7 @@ void WriteMessageText(const EmlParams& params, const AppState& state,
                   Decimal(params.font_size), kTextFontColor,
                   ColorText(params.font_color, kBlack), kTagEnd});
   for (const std::string& line : state.message_text) {
-    out.AppendLine({FieldText(line, kListLineWidth), kTextLineBreak});
+    out.AppendLine({FieldText(line, kFieldWidth), kTextLineBreak});
   }
   out.AppendLine(kTextEnd);
 }

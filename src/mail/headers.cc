@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "mail/mime_texts.h"
 
 namespace vellaro {
 namespace {
@@ -46,7 +47,7 @@ constexpr HeaderRow kHeaderBlock[] = {
     Fixed("MIME-Version:"),
     Fixed("Content-Type: multipart/related;"),
     Fixed(R"(    type="multipart/alternative";)"),
-    Fixed(R"(    boundary="----=_1_")"),
+    Fixed(kRelatedBoundary),
     Field("", &EmlParams::priority, Value::kPriorityLevel, When::kAlways),
     Field("", &EmlParams::priority, Value::kPriorityWord, When::kAlways),
     Fixed("X-Unsent: 1"),

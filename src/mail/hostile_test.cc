@@ -149,7 +149,7 @@ TEST(HostilePageTest, UnreadablePageEndsTheMessageThere) {
   } cases[] = {
       {"a folder",
        [](MemEnv& env, const std::string& page) {
-         env.DeleteFile(page);
+         ASSERT_EQ(env.DeleteFile(page), kOk);
          env.PutFolder(page);
        }},
       {"no right to open it",
@@ -296,7 +296,7 @@ class GeneratedFile final : public SequentialFile {
 
   explicit GeneratedFile(std::uint64_t size) : size_(size) {}
 
-  int Read(char* scratch, std::size_t n, std::size_t* got) override {
+  Status Read(char* scratch, std::size_t n, std::size_t* got) override {
     const std::uint64_t left = size_ - pos_;
     std::size_t take =
         static_cast<std::size_t>(std::min<std::uint64_t>(n, left));
@@ -344,7 +344,7 @@ class TailFile final : public WritableFile {
 
   explicit TailFile(Seen* seen) : seen_(seen) {}
 
-  int Append(std::string_view data) override {
+  Status Append(std::string_view data) override {
     const std::uint64_t first = seen_->lines_from + seen_->line;
     const std::uint64_t step = seen_->line + 2;
     seen_->lines_ok =
@@ -359,8 +359,8 @@ class TailFile final : public WritableFile {
     return kOk;
   }
   // Only a document that fails is cut back; these runs succeed.
-  int Truncate(std::uint64_t) override { return kAccessDenied; }
-  int Close() override { return kOk; }
+  Status Truncate(std::uint64_t) override { return kAccessDenied; }
+  Status Close() override { return kOk; }
 
  private:
   Seen* seen_;
@@ -372,14 +372,14 @@ class HugePageEnv final : public MemEnv {
  public:
   explicit HugePageEnv(std::uint64_t page_size) : page_size_(page_size) {}
 
-  int OpenForReading(std::string_view path,
-                     std::unique_ptr<SequentialFile>* file) override {
+  Status OpenForReading(std::string_view path,
+                        std::unique_ptr<SequentialFile>* file) override {
     if (path != "/w\\KQ\\51.WMF") return MemEnv::OpenForReading(path, file);
     *file = std::make_unique<GeneratedFile>(page_size_);
     return kOk;
   }
-  int CreateForWriting(std::string_view path,
-                       std::unique_ptr<WritableFile>* file) override {
+  Status CreateForWriting(std::string_view path,
+                          std::unique_ptr<WritableFile>* file) override {
     if (path != "/w/big.eml" && path != "/w/big.RTF") {
       return MemEnv::CreateForWriting(path, file);
     }
@@ -476,7 +476,7 @@ TEST(HugePageTest, PageLargerThan4GiBIsCopiedWholeIntoTheRtfDocument) {
   small_env.PutFile(
       "/w/KQ/51.WMF",
       GeneratedFile::Tail(22, 0) + GeneratedFile::Tail(kSize, kSize - kRest));
-  ASSERT_EQ(MakeRTFFile(small_env, state, request), 0);
+  ASSERT_EQ(MakeRTFFile(small_env, state, request), kEmlDone);
   const std::string small = small_env.FileContents("/w/big.RTF");
   const std::size_t data_at =
       small.find(std::string(kRtfPageSeparator)) - 2 * kRest;
@@ -487,7 +487,7 @@ TEST(HugePageTest, PageLargerThan4GiBIsCopiedWholeIntoTheRtfDocument) {
   seen.line = 128;
   seen.lines_from = data_at;
   seen.lines_to = data_at + kFullLines * 130;
-  ASSERT_EQ(MakeRTFFile(env, state, request), 0);
+  ASSERT_EQ(MakeRTFFile(env, state, request), kEmlDone);
   EXPECT_EQ(seen.size, small.size() + kFullLines * 130);
   EXPECT_TRUE(seen.lines_ok);
   const std::string after_lines = small.substr(data_at);
@@ -758,8 +758,8 @@ class PausingEnv final : public Env {
   PausingEnv(Env& base, Pipe* ready, Pipe* go)
       : base_(base), ready_(ready), go_(go) {}
 
-  int OpenForReading(std::string_view path,
-                     std::unique_ptr<SequentialFile>* file) override {
+  Status OpenForReading(std::string_view path,
+                        std::unique_ptr<SequentialFile>* file) override {
     if (path.ends_with(".WMF") && ready_ != nullptr) {
       ready_->Send('r');
       go_->Receive();
@@ -767,17 +767,17 @@ class PausingEnv final : public Env {
     }
     return base_.OpenForReading(path, file);
   }
-  int CreateForWriting(std::string_view path,
-                       std::unique_ptr<WritableFile>* file) override {
+  Status CreateForWriting(std::string_view path,
+                          std::unique_ptr<WritableFile>* file) override {
     return base_.CreateForWriting(path, file);
   }
-  int DeleteFile(std::string_view path) override {
+  Status DeleteFile(std::string_view path) override {
     return base_.DeleteFile(path);
   }
-  int CopyFile(std::string_view from, std::string_view to) override {
+  Status CopyFile(std::string_view from, std::string_view to) override {
     return base_.CopyFile(from, to);
   }
-  int CreateFolder(std::string_view path) override {
+  Status CreateFolder(std::string_view path) override {
     return base_.CreateFolder(path);
   }
   std::string CurrentDirectory() override { return base_.CurrentDirectory(); }

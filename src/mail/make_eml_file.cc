@@ -7,15 +7,11 @@
 #include "encode/paths.h"
 #include "mail/bodies.h"
 #include "mail/headers.h"
+#include "mail/mime_texts.h"
 #include "mail/parts.h"
 #include "mail/verbose.h"
 
 namespace vellaro {
-namespace {
-
-constexpr std::string_view kClosingDelimiter = "------=_1_--";
-
-}  // namespace
 
 EmlResult MakeEMLFile(Env& env, const AppState& state,
                       const EmlParams& params) {
@@ -32,10 +28,11 @@ EmlResult MakeEMLFile(Env& env, const AppState& state,
                              "256 characters: nothing written"});
     return kEmlNotWritten;
   }
-  env.DeleteFile(path);
+  // A missing file is no error, and one that cannot go fails the create.
+  (void)env.DeleteFile(path);
   std::unique_ptr<WritableFile> file;
-  if (const int code = env.CreateForWriting(path, &file); code != kOk) {
-    NoteNotWritten(env, state, path, code);
+  if (const Status created = env.CreateForWriting(path, &file); !created.ok()) {
+    NoteNotWritten(env, state, path, created.code());
     return kEmlNotWritten;
   }
   LineWriter out(std::move(file));
@@ -48,15 +45,17 @@ EmlResult MakeEMLFile(Env& env, const AppState& state,
       out.ok() ? WriteParts(env, state, params, out) : kEmlNotWritten;
   if (result == kEmlDone) {
     out.AppendEmptyLine();
-    out.AppendLine(kClosingDelimiter);
+    out.AppendLine(kRelatedClosingDelimiter);
   }
   // A write that failed anywhere (a full disk) leaves the message unusable,
   // whatever else went wrong: it is never reported as written, and the
   // broken file is removed, so that no mail program is handed a message
   // with a gap or a cut end as if it were whole.
-  if (const int code = out.Close(); code != kOk) {
-    env.DeleteFile(path);
-    NoteNotWritten(env, state, path, code, "the broken message is removed");
+  if (const Status closed = out.Close(); !closed.ok()) {
+    // Removed where possible; the result says "not written" either way.
+    (void)env.DeleteFile(path);
+    NoteNotWritten(env, state, path, closed.code(),
+                   "the broken message is removed");
     return kEmlNotWritten;
   }
   if (result == kEmlDone) {

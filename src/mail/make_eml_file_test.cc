@@ -239,7 +239,8 @@ TEST_F(MakeEMLFileTest, ContentModes) {
   for (const auto& c : cases) {
     params_.content_mode = static_cast<std::uint8_t>(c.mode);
     params_.no_rtf = static_cast<std::uint8_t>(c.no_rtf);
-    env_.DeleteFile("/w/KQ/5.RTF");
+    // The document of the case before, or none.
+    (void)env_.DeleteFile("/w/KQ/5.RTF");
     SCOPED_TRACE(::testing::Message()
                  << "mode " << c.mode << " NoRTF " << c.no_rtf);
     ASSERT_EQ(Run(), kEmlDone);
@@ -258,7 +259,7 @@ TEST_F(MakeEMLFileTest, ContentModes) {
 
 TEST_F(MakeEMLFileTest, MissingPageEndsTheMessageAfterItsHeaders) {
   PutPages(3);
-  env_.DeleteFile(PagePath(2));
+  ASSERT_EQ(env_.DeleteFile(PagePath(2)), kOk);
   params_.content_mode = 4;
   EXPECT_EQ(Run(), kEmlUnreadable);
   EXPECT_TRUE(eml_.ends_with(

@@ -10,6 +10,7 @@
 #include "mail/arrows.h"
 #include "mail/content_mode.h"
 #include "mail/mime_parameter.h"
+#include "mail/mime_texts.h"
 #include "mail/verbose.h"
 
 namespace vellaro {
@@ -17,12 +18,9 @@ namespace {
 
 // ---- Fixed texts of the parts ----
 
-constexpr std::string_view kPartDelimiter = "------=_1_";
 constexpr std::string_view kOctetStreamType =
     "Content-Type: application/octet-stream;";
 constexpr std::string_view kSoundType = "Content-Type: audio/basic;";
-constexpr std::string_view kBase64Encoding =
-    "Content-Transfer-Encoding: base64";
 constexpr std::string_view kAttachmentDisposition =
     "Content-Disposition: attachment;";
 
@@ -53,8 +51,6 @@ constexpr ArrowPart kArrowParts[] = {
     {"d.gif", "d", &EmlParams::down_image, &BuiltInDownArrow},
 };
 
-constexpr std::size_t kListLineWidth = 256;  // EAQ:FILENAME
-
 // Hands what is buffered to the message file; false once a write failed.
 bool Flushed(LineWriter& out) {
   out.raw().Flush();
@@ -74,7 +70,7 @@ void AppendParameter(std::string_view attribute, std::string_view value,
 // the empty line that ends them.
 void WriteInlinePartHeaders(std::string_view type, std::string_view name,
                             std::string_view content_id, LineWriter& out) {
-  out.AppendLine(kPartDelimiter);
+  out.AppendLine(kRelatedDelimiter);
   out.AppendLine(type);
   AppendParameter(kNameParameter, name, out);
   out.AppendLine(kBase64Encoding);
@@ -87,7 +83,7 @@ void WriteInlinePartHeaders(std::string_view type, std::string_view name,
 void WriteAttachmentPartHeaders(std::string_view name,
                                 std::string_view extension, LineWriter& out) {
   const std::string file_name = std::string(name).append(extension);
-  out.AppendLine(kPartDelimiter);
+  out.AppendLine(kRelatedDelimiter);
   out.AppendLine(kOctetStreamType);
   AppendParameter(kNameParameter, file_name, out);
   out.AppendLine(kBase64Encoding);
@@ -99,8 +95,8 @@ void WriteAttachmentPartHeaders(std::string_view name,
 // Copies the RTF work file to `copy`; a failure is only told (--verbose).
 void SaveCopy(Env& env, const AppState& state, const std::string& work_file,
               const std::string& copy) {
-  if (const int code = env.CopyFile(work_file, copy); code != kOk) {
-    NoteNotWritten(env, state, copy, code);
+  if (const Status copied = env.CopyFile(work_file, copy); !copied.ok()) {
+    NoteNotWritten(env, state, copy, copied.code());
   } else {
     NoteWritten(env, state, copy, "a copy of the RTF document");
   }
@@ -146,11 +142,13 @@ EmlResult WriteRtfPart(Env& env, const AppState& state, const EmlParams& params,
   WriteAttachmentPartHeaders(Clip(params.rtf_name), kRtfExtension, out);
   Base64Stream data(out);
   request.tap = &data;
-  if (const std::uint8_t made = MakeRTFFile(env, state, request); made != 0) {
+  if (const EmlResult made = MakeRTFFile(env, state, request);
+      made != kEmlDone) {
     out.raw().Rewind(part_start);
     Note(state.diagnostics,
          {DisplayPath(env, work_file),
-          made == 1 ? ": not made, a page cannot be read" : ": cannot write",
+          made == kEmlUnreadable ? ": not made, a page cannot be read"
+                                 : ": cannot write",
           "; the message has no RTF part"});
     return kEmlDone;
   }
@@ -170,7 +168,7 @@ EmlResult WritePageParts(Env& env, const AppState& state,
                            std::string(number).append(kMetafileExtension),
                            number, out);
     const std::string page_file = PageFilePath(state, page);
-    if (EncodeFileBase64(env, page_file, out) != 0) {
+    if (!EncodeFileBase64(env, page_file, out).ok()) {
       NoteUnreadable(env, state, page_file);
       return kEmlUnreadable;
     }
@@ -185,7 +183,7 @@ EmlResult WriteArrowParts(Env& env, const AppState& state,
   if (!ShowsPages(params) || !NavigationOn(params)) return kEmlDone;
   for (const ArrowPart& arrow : kArrowParts) {
     WriteInlinePartHeaders(kOctetStreamType, arrow.name, arrow.content_id, out);
-    if (EncodeFileBase64(env, params.*arrow.file, out) != 0) {
+    if (!EncodeFileBase64(env, params.*arrow.file, out).ok()) {
       NoteUnreadable(env, state, params.*arrow.file,
                      "the built-in arrow stands in");
       for (std::string_view line : arrow.built_in()) out.AppendLine(line);
@@ -199,7 +197,7 @@ EmlResult WriteSoundPart(Env& env, const AppState& state,
   if (IsBlank(params.sound_file)) return kEmlDone;
   WriteInlinePartHeaders(kSoundType, kSoundName, kSoundContentId, out);
   // A sound that cannot be read leaves the part without data.
-  if (EncodeFileBase64(env, params.sound_file, out) != 0) {
+  if (!EncodeFileBase64(env, params.sound_file, out).ok()) {
     NoteUnreadable(env, state, params.sound_file, "the sound part is empty");
   }
   return kEmlDone;
@@ -214,23 +212,25 @@ EmlResult WriteSoundPart(Env& env, const AppState& state,
 EmlResult WriteAttachmentParts(Env& env, const AppState& state,
                                const EmlParams&, LineWriter& out) {
   for (const std::string& entry : state.attachments) {
-    const std::string path(FieldText(entry, kListLineWidth));
+    const std::string path(FieldText(entry, kFieldWidth));
     const std::string_view name = BareFileName(path);
     const std::string work_copy =
         std::string(Clip(state.work_folder)) + std::string(name);
-    const bool copied = env.CopyFile(path, work_copy) == kOk;
+    const bool copied = env.CopyFile(path, work_copy).ok();
 
     WriteAttachmentPartHeaders(name, "", out);
-    const std::uint8_t encoded =
+    const Status encoded =
         EncodeFileBase64(env, copied ? work_copy : path, out);
-    if (encoded != 0) {
+    if (!encoded.ok()) {
       NoteUnreadable(env, state, copied ? work_copy : path);
       env.RestorePointer();
-      if (copied) env.DeleteFile(work_copy);
+      // The work copy is only a courtesy to the caller's file: a copy that
+      // cannot be removed changes nothing in the message.
+      if (copied) (void)env.DeleteFile(work_copy);
       return kEmlUnreadable;
     }
     out.AppendEmptyLine();
-    if (copied) env.DeleteFile(work_copy);
+    if (copied) (void)env.DeleteFile(work_copy);  // as above
     if (!Flushed(out)) return kEmlNotWritten;
   }
   return kEmlDone;

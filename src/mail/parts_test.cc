@@ -61,7 +61,7 @@ TEST_F(PartsTest, UnreadableArrowIsReplacedByTheBuiltInOne) {
           Base64Lines("GIF89a down") + "\r\n------=_1_--\r\n"))
       << eml_;
 
-  env_.DeleteFile("/w/down.gif");
+  ASSERT_EQ(env_.DeleteFile("/w/down.gif"), kOk);
   EXPECT_EQ(Run(), kEmlDone);
   EXPECT_TRUE(Has("Content-ID: <d>\r\n\r\n" + BuiltIn(BuiltInDownArrow()) +
                   "\r\n------=_1_--\r\n"));
@@ -108,7 +108,7 @@ TEST_F(PartsTest, FailedRtfDocumentIsLeftOut) {
   // A missing page leaves the document incomplete: it is not attached
   // either, and the run stops at that page's part.
   env_.FailOpen("/w/KQ/5.RTF", kOk);
-  env_.DeleteFile(PagePath(2));
+  ASSERT_EQ(env_.DeleteFile(PagePath(2)), kOk);
   EXPECT_EQ(Run(), kEmlUnreadable);
   EXPECT_FALSE(Has("Report.RTF"));
   EXPECT_TRUE(eml_.ends_with("Content-ID: <2>\r\n\r\n"));
@@ -122,7 +122,7 @@ TEST_F(PartsTest, DocumentFailingLateLeavesNothingInTheMessage) {
   for (int page = 1; page <= 2; ++page) {
     env_.PutFile(PagePath(page), SomeBytes(1 << 20, page));
   }
-  env_.DeleteFile(PagePath(3));
+  ASSERT_EQ(env_.DeleteFile(PagePath(3)), kOk);
   EXPECT_EQ(Run(), kEmlUnreadable);
   const std::string failed = eml_;
   EXPECT_GT(env_.FileContents("/w/KQ/5.RTF").size(), 4u << 20);
@@ -149,7 +149,7 @@ TEST_F(PartsTest, ReadErrorInAPageEndsTheMessageLikeAMissingPage) {
   EXPECT_FALSE(env_.FileExists("/w/KQ/Report.RTF"));
   EXPECT_TRUE(MessageClosed());
 
-  env_.DeleteFile(PagePath(2));
+  ASSERT_EQ(env_.DeleteFile(PagePath(2)), kOk);
   EXPECT_EQ(Run(), kEmlUnreadable);
   EXPECT_EQ(eml_, failed);
 }
@@ -189,7 +189,7 @@ TEST_F(PartsTest, DiskTooSmallForTheDocumentLeavesItOut) {
   params_.no_rtf = 1;
   ASSERT_EQ(Run(), kEmlDone);
   const std::string without_document = eml_;
-  env_.DeleteFile(kMessagePath);
+  ASSERT_EQ(env_.DeleteFile(kMessagePath), kOk);
 
   params_.no_rtf = 0;
   for (std::uint64_t slack : {1u << 20, 3u << 19, 2u << 20}) {
@@ -197,7 +197,7 @@ TEST_F(PartsTest, DiskTooSmallForTheDocumentLeavesItOut) {
     EXPECT_EQ(Run(), kEmlDone) << slack;
     EXPECT_EQ(eml_, without_document) << slack;
     EXPECT_FALSE(env_.FileExists("/w/KQ/5.RTF")) << slack;
-    env_.DeleteFile(kMessagePath);
+    ASSERT_EQ(env_.DeleteFile(kMessagePath), kOk);
   }
 }
 

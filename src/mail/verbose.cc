@@ -25,8 +25,8 @@ std::string Consequence(std::string_view consequence) {
 
 }  // namespace
 
-std::string ErrorWithCode(int code) {
-  return ErrorText(code) + " (" + Decimal(code) + ")";
+std::string ErrorWithCode(ErrorCode code) {
+  return ErrorText(code) + " (" + Decimal(ErrorNumber(code)) + ")";
 }
 
 std::string DisplayPath(Env& env, std::string_view path) {
@@ -51,15 +51,15 @@ void NoteUnreadable(Env& env, const AppState& state, std::string_view path,
                     std::string_view consequence) {
   if (state.diagnostics == nullptr) return;
   std::unique_ptr<SequentialFile> file;
-  const int code = env.OpenForReading(Clip(path), &file);
-  const std::string why =
-      code != kOk ? ErrorWithCode(code) : "a read failed before the end";
+  const Status opened = env.OpenForReading(Clip(path), &file);
+  const std::string why = !opened.ok() ? ErrorWithCode(opened.code())
+                                       : "a read failed before the end";
   Note(state.diagnostics, {DisplayPath(env, path), ": cannot read: ", why,
                            Consequence(consequence)});
 }
 
 void NoteNotWritten(Env& env, const AppState& state, std::string_view path,
-                    int code, std::string_view consequence) {
+                    ErrorCode code, std::string_view consequence) {
   if (state.diagnostics == nullptr) return;
   Note(state.diagnostics, {DisplayPath(env, path), ": cannot write: ",
                            ErrorWithCode(code), Consequence(consequence)});

@@ -16,7 +16,7 @@ namespace vellaro {
 
 // ErrorWithCode: the runtime's text of `code` and the code, as the standard
 // warnings show them: "File Not Found (2)".
-std::string ErrorWithCode(int code);
+std::string ErrorWithCode(ErrorCode code);
 
 // DisplayPath: `path` (used clipped) as a person finds it: with the system's
 // own separator, and relative to the current directory when it lies below it
@@ -31,7 +31,7 @@ void NoteUnreadable(Env& env, const AppState& state, std::string_view path,
 
 // NoteNotWritten: "<path>: cannot write: <text of code> (<code>)[; <what>]".
 void NoteNotWritten(Env& env, const AppState& state, std::string_view path,
-                    int code, std::string_view consequence = {});
+                    ErrorCode code, std::string_view consequence = {});
 
 // NoteWritten: "wrote <path>[ (<what>)]".
 void NoteWritten(Env& env, const AppState& state, std::string_view path,

@@ -67,7 +67,7 @@ TEST_F(VerboseTest, TellsFilesWrittenAndFilesThatCannotBeRead) {
 
 TEST_F(VerboseTest, TellsWhyNoMessageOrNoRtfPart) {
   PutPages(2);
-  env_.DeleteFile(PagePath(2));
+  ASSERT_TRUE(env_.DeleteFile(PagePath(2)).ok());
   ASSERT_EQ(Run(), kEmlUnreadable);
   EXPECT_EQ(told_.lines,
             Shown({

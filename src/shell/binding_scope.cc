@@ -80,7 +80,7 @@ const BindingScope::Binding* BindingScope::Find(std::string_view name) const {
   return nullptr;
 }
 
-std::string BindingScope::Fail(int code, std::string name) {
+std::string BindingScope::Fail(ErrorCode code, std::string name) {
   errors_.push_back(EvaluationError{code, std::move(name)});
   return std::string();
 }

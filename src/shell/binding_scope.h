@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "shell/call_parser.h"
 
 namespace vellaro {
@@ -17,7 +18,7 @@ namespace vellaro {
 // An error recorded by an evaluation: its code and, for kUnknownName, the
 // name that was not found.
 struct EvaluationError {
-  int code = 0;
+  ErrorCode code = kOk;
   std::string name;
 
   bool operator==(const EvaluationError&) const = default;
@@ -60,8 +61,11 @@ class BindingScope {
   // fails as an unknown name.
   std::string Evaluate(std::string_view expression);
 
-  // The code of the last error recorded by the last evaluation; 0 for none.
-  int error() const { return errors_.empty() ? 0 : errors_.back().code; }
+  // The code of the last error recorded by the last evaluation; kOk for
+  // none.
+  ErrorCode error() const {
+    return errors_.empty() ? kOk : errors_.back().code;
+  }
 
   // Every error recorded by the last evaluation, in order.
   const std::vector<EvaluationError>& errors() const { return errors_; }
@@ -83,7 +87,7 @@ class BindingScope {
   };
 
   const Binding* Find(std::string_view name) const;
-  std::string Fail(int code, std::string name = std::string());
+  std::string Fail(ErrorCode code, std::string name = std::string());
 
   std::vector<Binding> bindings_;
   std::vector<EvaluationError> errors_;

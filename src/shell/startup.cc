@@ -27,7 +27,7 @@ constexpr std::string_view kResultTexts[] = {
 // Tells why the evaluation of `call_text` made no call.
 void NoteNoCall(const BindingScope& scope, std::string_view call_text,
                 Diagnostics* diagnostics) {
-  if (scope.error() == 0) {
+  if (scope.error() == kOk) {
     Note(diagnostics, {"no call: the command line holds a value, not a call "
                        "of MakeEMLFileSW"});
     return;

@@ -41,7 +41,8 @@ TEST_F(StartupTest, CommandLineReachesTheBuilder) {
        12},
   };
   for (const Case& c : cases) {
-    env_.DeleteFile("/w/out.eml");
+    // Left over from the case before, or missing before the first one.
+    (void)env_.DeleteFile("/w/out.eml");
     Run(c.tail);
     EXPECT_EQ(state_.instance, c.instance) << c.tail;
     EXPECT_TRUE(env_.FileExists("/w/out.eml")) << c.tail;

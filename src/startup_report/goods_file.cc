@@ -22,10 +22,10 @@ OpenOutcome AfterFatalWarning(const WarningResult& warning) {
 
 // A missing file: create it and open the new file.
 OpenOutcome CreateAndOpen(Env& env, KeyedFile& file, Access access) {
-  if (file.Create() != kOk) {
+  if (!file.Create().ok()) {
     return AfterFatalWarning(WarnAbout(env, kWarningCreateError, file));
   }
-  if (file.Open(access) == kOk) return OpenOutcome::kOpen;
+  if (file.Open(access).ok()) return OpenOutcome::kOpen;
   return AfterFatalWarning(WarnAbout(env, kWarningCreatedOpenError, file));
 }
 
@@ -56,12 +56,12 @@ GoodsRecord ToGoodsRecord(const Record& record) {
 
 OpenOutcome OpenOrCreate(Env& env, KeyedFile& file, bool create_allowed,
                          Access access) {
-  int code = file.Open(access);
-  if (code == kFileIsLocked) {
+  Status status = file.Open(access);
+  if (status == kFileIsLocked) {
     file.SendCommand(kRecoverCommand);
-    code = file.Open(access);
+    status = file.Open(access);
   }
-  switch (code) {
+  switch (status.code()) {
     case kOk:
     case kFileAlreadyOpen:
       return OpenOutcome::kOpen;
@@ -74,15 +74,15 @@ OpenOutcome OpenOrCreate(Env& env, KeyedFile& file, bool create_allowed,
       if (WarnAbout(env, kWarningInvalidKey, file).stopped) {
         return OpenOutcome::kStopped;
       }
-      if (file.BuildKeys() != kOk) {
+      if (!file.BuildKeys().ok()) {
         return AfterFatalWarning(WarnAbout(env, kWarningKeyRebuildError, file));
       }
-      code = file.Open(access);
+      status = file.Open(access);
       break;
     default:
       break;
   }
-  if (code == kOk) return OpenOutcome::kOpen;
+  if (status.ok()) return OpenOutcome::kOpen;
   if (WarnAbout(env, kWarningFileAccessError, file).answer != 0) {
     env.ShowFinalBox(kDiskErrorText);
     return OpenOutcome::kStopped;
@@ -104,7 +104,8 @@ OpenOutcome GoodsFile::Use() {
 }
 
 void GoodsFile::Release() {
-  if (use_count_ > 0 && --use_count_ == 0) file_->Close();
+  // A close that fails loses nothing: the run only reads the file.
+  if (use_count_ > 0 && --use_count_ == 0) (void)file_->Close();
 }
 
 }  // namespace vellaro

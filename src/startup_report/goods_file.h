@@ -32,11 +32,11 @@ const RecordLayout& GoodsLayout();
 // The Goods record held in a record read with GoodsLayout.
 GoodsRecord ToGoodsRecord(const Record& record);
 
-enum class OpenOutcome {
-  kOpen,     // the file is open
-  kNotOpen,  // it could not be opened and the user was told
-  kStopped,  // a fatal warning ended the program (Env::ShowFinalBox was called)
-};
+// What opening the Goods file came to; every caller must act on it.
+// kOpen: the file is open. kNotOpen: it could not be opened and the user
+// was told. kStopped: a fatal warning ended the program
+// (Env::ShowFinalBox was called).
+enum class [[nodiscard]] OpenOutcome{kOpen, kNotOpen, kStopped};
 
 // OpenOrCreate: opens `file` for `access`, repairing what it can:
 //   - a file locked by another program is opened once more, after the

@@ -54,8 +54,8 @@ class GoodsReportRun {
   // record, and asks for the close otherwise.
   void OnOpen() {
     // Warning 36 only informs; reading goes on without the view's limits.
-    if (goods_.SetRecordOrder() != kOk) WarnViewOpen();
-    if (goods_.OpenView() != kOk) WarnViewOpen();
+    if (!goods_.SetRecordOrder().ok()) WarnViewOpen();
+    if (!goods_.OpenView().ok()) WarnViewOpen();
     if (!ReadNext()) {
       window_.RequestClose();
       return;
@@ -84,11 +84,12 @@ class GoodsReportRun {
   // Reads the next record into current_. False at the end of the records,
   // and after a failed read, which warning 35 reports.
   bool ReadNext() {
-    int code = goods_.Next(&current_);
-    if (code != kOk) {
-      if (code != kRecordNotAvailable) {
-        ShowWarning(env_, kWarningRecordRetrieval, goods_.LastError(),
-                    kGoodsLabel);
+    const Status read = goods_.Next(&current_);
+    if (!read.ok()) {
+      if (read != kRecordNotAvailable) {
+        // Warning 35 only informs: it never stops and answers nothing.
+        (void)ShowWarning(env_, kWarningRecordRetrieval, goods_.LastError(),
+                          kGoodsLabel);
       }
       return false;
     }
@@ -96,7 +97,8 @@ class GoodsReportRun {
   }
 
   void WarnViewOpen() {
-    ShowWarning(env_, kWarningViewOpenError, goods_.LastError());
+    // Warning 36 only informs: it never stops and answers nothing.
+    (void)ShowWarning(env_, kWarningViewOpenError, goods_.LastError());
   }
 
   // Closes the report without the end-of-report step, so nothing is

@@ -52,7 +52,7 @@ struct Scene {
   void Sql(const std::string& sql) { ASSERT_EQ(ExecSql(GoodsPath(), sql), ""); }
 
   // How the file opens as it is now, without repairs.
-  int OpenAsIs() {
+  Status OpenAsIs() {
     return NewSqliteKeyedFile("GOODS.db", GoodsPath(), GoodsLayout())
         ->Open(Access::kRead);
   }
@@ -132,21 +132,21 @@ class CommandHookFile final : public KeyedFile {
                   std::function<void()> on_command)
       : file_(std::move(file)), on_command_(std::move(on_command)) {}
 
-  int Open(Access access) override { return file_->Open(access); }
-  int Create() override { return file_->Create(); }
+  Status Open(Access access) override { return file_->Open(access); }
+  Status Create() override { return file_->Create(); }
   std::string SendCommand(std::string_view command) override {
     if (on_command_) std::exchange(on_command_, nullptr)();
     return file_->SendCommand(command);
   }
-  int BuildKeys() override { return file_->BuildKeys(); }
+  Status BuildKeys() override { return file_->BuildKeys(); }
   std::string Name() const override { return file_->Name(); }
-  int Size(std::int64_t* bytes) override { return file_->Size(bytes); }
-  int Close() override { return file_->Close(); }
-  int SetRecordOrder() override { return file_->SetRecordOrder(); }
-  int OpenView() override { return file_->OpenView(); }
-  int Next(Record* record) override { return file_->Next(record); }
+  Status Size(std::int64_t* bytes) override { return file_->Size(bytes); }
+  Status Close() override { return file_->Close(); }
+  Status SetRecordOrder() override { return file_->SetRecordOrder(); }
+  Status OpenView() override { return file_->OpenView(); }
+  Status Next(Record* record) override { return file_->Next(record); }
   void CloseView() override { file_->CloseView(); }
-  int Add(std::span<const Record> records) override {
+  Status Add(std::span<const Record> records) override {
     return file_->Add(records);
   }
   std::size_t RecordSize() const override { return file_->RecordSize(); }

@@ -88,7 +88,7 @@ std::string ErrorDescription(const ErrorState& error) {
                   std::string(Clip(error.driver_code)) + ")";
   } else {
     description = std::string(Clip(ErrorText(error.code))) + " (" +
-                  Decimal(error.code) + ")";
+                  Decimal(ErrorNumber(error.code)) + ")";
   }
   return std::string(FieldText(description, kDescriptionWidth));
 }

@@ -24,7 +24,7 @@ enum Warning : int {
 };
 
 // WarningResult: what showing a standard warning led to.
-struct WarningResult {
+struct [[nodiscard]] WarningResult {
   // True when the warning ended the program: Env::ShowFinalBox has shown the
   // final text, and the caller must return straight to the main procedure.
   bool stopped = false;

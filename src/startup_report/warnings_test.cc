@@ -88,11 +88,13 @@ TEST(ShowWarningTest, EveryWarningShowsItsBoxAndEndsAsItShould) {
   }
 }
 
+// The tests of the texts ignore what the warnings return (cast to void);
+// what they return is tested above.
 TEST(ShowWarningTest, FileNameIsInsertedClippedOrLeftEmpty) {
   MemEnv env;
-  ShowWarning(env, kWarningFileAccessError, kNotFound, "GOODS.db   ");
-  ShowWarning(env, kWarningFileAccessError, kNotFound);
-  ShowWarning(env, kWarningInvalidKey, kNotFound, "{error}");
+  (void)ShowWarning(env, kWarningFileAccessError, kNotFound, "GOODS.db   ");
+  (void)ShowWarning(env, kWarningFileAccessError, kNotFound);
+  (void)ShowWarning(env, kWarningInvalidKey, kNotFound, "{error}");
   ASSERT_EQ(env.boxes().size(), 3u);
   EXPECT_EQ(env.boxes()[0].text,
             "File (GOODS.db) could not be opened.  Error: File Not Found (2).");
@@ -104,13 +106,14 @@ TEST(ShowWarningTest, FileNameIsInsertedClippedOrLeftEmpty) {
 
 TEST(ShowWarningTest, DescriptionOfADriverFailureUsesTheDriversTextAndCode) {
   MemEnv env;
-  ShowWarning(env, kWarningRecordRetrieval,
-              ErrorState{kFileSystemError, "disk I/O error   ", "10  "},
-              "Goods");
-  ShowWarning(env, kWarningRecordRetrieval,
-              ErrorState{kRecordNotFound, "ignored driver text", "99"},
-              "Goods");
-  ShowWarning(env, kWarningFileAccessError, ErrorState{1234, "", ""}, "F");
+  (void)ShowWarning(env, kWarningRecordRetrieval,
+                    ErrorState{kFileSystemError, "disk I/O error   ", "10  "},
+                    "Goods");
+  (void)ShowWarning(env, kWarningRecordRetrieval,
+                    ErrorState{kRecordNotFound, "ignored driver text", "99"},
+                    "Goods");
+  (void)ShowWarning(env, kWarningFileAccessError,
+                    ErrorState{ErrorCode{1234}, "", ""}, "F");
   ASSERT_EQ(env.boxes().size(), 3u);
   EXPECT_EQ(env.boxes()[0].text,
             "Error: (disk I/O error (10)) attempting to access a record from "
@@ -127,17 +130,17 @@ TEST(ShowWarningTest, DescriptionIsCutAtItsHundredAndFiftiethCharacter) {
   std::string long_text(146, 'a');
   long_text += " bcdefgh";  // 154 characters before " (90)"
   MemEnv env;
-  ShowWarning(env, kWarningFileAccessError,
-              ErrorState{kFileSystemError, long_text, "90"}, "F");
+  (void)ShowWarning(env, kWarningFileAccessError,
+                    ErrorState{kFileSystemError, long_text, "90"}, "F");
   ASSERT_EQ(env.boxes().size(), 1u);
   // The cut leaves "... bcd"; a cut that ends in blanks loses them.
   EXPECT_EQ(env.boxes()[0].text, "File (F) could not be opened.  Error: " +
                                      std::string(146, 'a') + " bcd.");
 
   MemEnv env2;
-  ShowWarning(env2, kWarningFileAccessError,
-              ErrorState{kFileSystemError, std::string(149, 'a') + " z", "1"},
-              "F");
+  (void)ShowWarning(
+      env2, kWarningFileAccessError,
+      ErrorState{kFileSystemError, std::string(149, 'a') + " z", "1"}, "F");
   EXPECT_EQ(env2.boxes()[0].text, "File (F) could not be opened.  Error: " +
                                       std::string(149, 'a') + ".");
 }

@@ -22,7 +22,7 @@ class MemSequentialFile final : public SequentialFile {
     --node_->readers;
   }
 
-  int Read(char* scratch, std::size_t n, std::size_t* got) override {
+  Status Read(char* scratch, std::size_t n, std::size_t* got) override {
     std::lock_guard<std::recursive_mutex> lock(env_->mutex_);
     ++env_->read_calls_;
     *got = 0;
@@ -50,9 +50,12 @@ class MemWritableFile final : public WritableFile {
       : env_(env), node_(std::move(node)) {
     node_->writer = true;  // under the caller's lock
   }
-  ~MemWritableFile() override { Close(); }
+  ~MemWritableFile() override {
+    // Closing in memory cannot fail.
+    (void)Close();
+  }
 
-  int Append(std::string_view data) override {
+  Status Append(std::string_view data) override {
     std::lock_guard<std::recursive_mutex> lock(env_->mutex_);
     ++env_->append_calls_;
     if (!open_) return kFileNotOpen;
@@ -63,14 +66,14 @@ class MemWritableFile final : public WritableFile {
     return kOk;
   }
 
-  int Truncate(std::uint64_t size) override {
+  Status Truncate(std::uint64_t size) override {
     std::lock_guard<std::recursive_mutex> lock(env_->mutex_);
     if (!open_) return kFileNotOpen;
     if (size < node_->data.size()) node_->data.resize(size);
     return kOk;
   }
 
-  int Close() override {
+  Status Close() override {
     std::lock_guard<std::recursive_mutex> lock(env_->mutex_);
     if (open_) node_->writer = false;
     open_ = false;
@@ -90,44 +93,44 @@ class MemKeyedFile final : public KeyedFile {
   MemKeyedFile(MemEnv* env, std::unique_ptr<KeyedFile> file)
       : env_(env), file_(std::move(file)) {}
 
-  int Open(Access access) override {
+  Status Open(Access access) override {
     return Call(KeyedOp::kOpen, "Open", [&] { return file_->Open(access); });
   }
-  int Create() override {
+  Status Create() override {
     return Call(KeyedOp::kCreate, "Create", [&] { return file_->Create(); });
   }
   std::string SendCommand(std::string_view command) override {
     env_->events_.push_back("Command " + std::string(command));
     return file_->SendCommand(command);
   }
-  int BuildKeys() override {
+  Status BuildKeys() override {
     return Call(KeyedOp::kBuildKeys, "BuildKeys",
                 [&] { return file_->BuildKeys(); });
   }
   std::string Name() const override { return file_->Name(); }
-  int Size(std::int64_t* bytes) override {
+  Status Size(std::int64_t* bytes) override {
     *bytes = 0;
     return Call(KeyedOp::kSize, "Size", [&] { return file_->Size(bytes); });
   }
-  int Close() override {
+  Status Close() override {
     injected_ = false;
-    int code = file_->Close();
-    Log("Close", code);
+    Status code = file_->Close();
+    Log("Close", code.code());
     return code;
   }
-  int SetRecordOrder() override {
+  Status SetRecordOrder() override {
     return Call(KeyedOp::kSetRecordOrder, "SetRecordOrder",
                 [&] { return file_->SetRecordOrder(); });
   }
-  int OpenView() override {
+  Status OpenView() override {
     return Call(KeyedOp::kOpenView, "OpenView",
                 [&] { return file_->OpenView(); });
   }
-  int Next(Record* record) override {
+  Status Next(Record* record) override {
     return Call(KeyedOp::kNext, "Next", [&] { return file_->Next(record); });
   }
   void CloseView() override { file_->CloseView(); }
-  int Add(std::span<const Record> records) override {
+  Status Add(std::span<const Record> records) override {
     injected_ = false;
     return file_->Add(records);
   }
@@ -138,18 +141,18 @@ class MemKeyedFile final : public KeyedFile {
 
  private:
   template <typename F>
-  int Call(KeyedOp op, const char* label, F&& call) {
+  Status Call(KeyedOp op, const char* label, F&& call) {
     injected_ = env_->TakeKeyedFault(op, &injected_error_);
-    int code = injected_ ? injected_error_.code : call();
-    if (op != KeyedOp::kNext || code != kOk) Log(label, code);
+    Status code = injected_ ? Status(injected_error_.code) : call();
+    if (op != KeyedOp::kNext || !code.ok()) Log(label, code.code());
     return code;
   }
 
-  void Log(const char* label, int code) {
+  void Log(const char* label, ErrorCode code) {
     std::string event = label;
     if (std::string_view(label) == "Open")
       event.append(" ").append(file_->Name());
-    env_->events_.push_back(event + ": " + Decimal(code));
+    env_->events_.push_back(event + ": " + Decimal(ErrorNumber(code)));
   }
 
   MemEnv* env_;
@@ -245,7 +248,7 @@ bool MemEnv::ParentExists(const std::string& normal) const {
   return folders_.count(parent) != 0;
 }
 
-int MemEnv::InjectedOpenError(const std::string& normal) const {
+ErrorCode MemEnv::InjectedOpenError(const std::string& normal) const {
   auto it = open_errors_.find(normal);
   return it == open_errors_.end() ? kOk : it->second;
 }
@@ -299,7 +302,7 @@ std::vector<std::string> MemEnv::FilePaths() const {
   return paths;
 }
 
-void MemEnv::FailOpen(std::string_view path, int code) {
+void MemEnv::FailOpen(std::string_view path, ErrorCode code) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   open_errors_[Normalize(path)] = code;
 }
@@ -330,87 +333,94 @@ void MemEnv::SetReadOnly(std::string_view path, bool read_only) {
   if (it != files_.end()) it->second->read_only = read_only;
 }
 
-int MemEnv::OpenForReading(std::string_view path,
-                           std::unique_ptr<SequentialFile>* file) {
+Status MemEnv::OpenForReading(std::string_view path,
+                              std::unique_ptr<SequentialFile>* file) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::string normal = Normalize(path);
-  if (int code = InjectedOpenError(normal); code != kOk) return code;
+  if (ErrorCode code = InjectedOpenError(normal); code != kOk) {
+    return Status(code, path);
+  }
   auto it = files_.find(normal);
   if (it == files_.end()) {
-    if (folders_.count(normal) != 0) return kAccessDenied;
-    return ParentExists(normal) ? kFileNotFound : kPathNotFound;
+    if (folders_.count(normal) != 0) return Status(kAccessDenied, path);
+    return Status(ParentExists(normal) ? kFileNotFound : kPathNotFound, path);
   }
   const Node& node = *it->second;
-  if (node.writer || node.held_elsewhere) return kFileIsLocked;
+  if (node.writer || node.held_elsewhere) return Status(kFileIsLocked, path);
   *file = std::make_unique<MemSequentialFile>(this, it->second);
   return kOk;
 }
 
-int MemEnv::CreateForWriting(std::string_view path,
-                             std::unique_ptr<WritableFile>* file) {
+Status MemEnv::CreateForWriting(std::string_view path,
+                                std::unique_ptr<WritableFile>* file) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::string normal = Normalize(path);
-  if (int code = InjectedOpenError(normal); code != kOk) return code;
-  if (folders_.count(normal) != 0) return kAccessDenied;
-  if (!ParentExists(normal)) return kPathNotFound;
+  if (ErrorCode code = InjectedOpenError(normal); code != kOk) {
+    return Status(code, path);
+  }
+  if (folders_.count(normal) != 0) return Status(kAccessDenied, path);
+  if (!ParentExists(normal)) return Status(kPathNotFound, path);
   auto& node = files_[normal];
   if (!node) node = std::make_shared<Node>();
-  if (node->read_only) return kAccessDenied;
+  if (node->read_only) return Status(kAccessDenied, path);
   if (node->writer || node->readers > 0 || node->held_elsewhere) {
-    return kFileIsLocked;
+    return Status(kFileIsLocked, path);
   }
   node->data.clear();
   *file = std::make_unique<MemWritableFile>(this, node);
   return kOk;
 }
 
-int MemEnv::DeleteFile(std::string_view path) {
+Status MemEnv::DeleteFile(std::string_view path) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::string normal = Normalize(path);
   auto it = files_.find(normal);
   if (it == files_.end()) {
-    if (folders_.count(normal) != 0) return kAccessDenied;
-    return ParentExists(normal) ? kFileNotFound : kPathNotFound;
+    if (folders_.count(normal) != 0) return Status(kAccessDenied, path);
+    return Status(ParentExists(normal) ? kFileNotFound : kPathNotFound, path);
   }
   const Node& node = *it->second;
-  if (node.read_only) return kAccessDenied;
+  if (node.read_only) return Status(kAccessDenied, path);
   if (node.writer || node.readers > 0 || node.held_elsewhere) {
-    return kFileIsLocked;
+    return Status(kFileIsLocked, path);
   }
   files_.erase(it);
   return kOk;
 }
 
-int MemEnv::CopyFile(std::string_view from, std::string_view to) {
+Status MemEnv::CopyFile(std::string_view from, std::string_view to) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::unique_ptr<SequentialFile> source;
-  int code = OpenForReading(from, &source);
-  if (code != kOk) return code;
+  Status status = OpenForReading(from, &source);
+  if (!status.ok()) return status;
   std::unique_ptr<WritableFile> target;
-  code = CreateForWriting(to, &target);
-  if (code != kOk) return code;
+  status = CreateForWriting(to, &target);
+  if (!status.ok()) return status;
   std::string block(64 * 1024, '\0');
   while (true) {
     std::size_t got = 0;
-    code = source->Read(block.data(), block.size(), &got);
-    if (code != kOk || got == 0) break;
-    code = target->Append(std::string_view(block.data(), got));
-    if (code != kOk) break;
+    status = source->Read(block.data(), block.size(), &got);
+    if (!status.ok() || got == 0) break;
+    status = target->Append(std::string_view(block.data(), got));
+    if (!status.ok()) break;
   }
-  target->Close();
+  // Closing in memory cannot fail.
+  (void)target->Close();
   target.reset();
-  if (code != kOk) files_.erase(Normalize(to));
-  return code;
+  if (!status.ok()) files_.erase(Normalize(to));
+  return std::move(status).WithPath(to);
 }
 
-int MemEnv::CreateFolder(std::string_view path) {
+Status MemEnv::CreateFolder(std::string_view path) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::string normal = Normalize(path);
-  if (int code = InjectedOpenError(normal); code != kOk) return code;
-  if (folders_.count(normal) != 0 || files_.count(normal) != 0) {
-    return kAccessDenied;
+  if (ErrorCode code = InjectedOpenError(normal); code != kOk) {
+    return Status(code, path);
   }
-  if (!ParentExists(normal)) return kPathNotFound;
+  if (folders_.count(normal) != 0 || files_.count(normal) != 0) {
+    return Status(kAccessDenied, path);
+  }
+  if (!ParentExists(normal)) return Status(kPathNotFound, path);
   folders_.insert(normal);
   return kOk;
 }

@@ -68,7 +68,7 @@ class MemEnv : public Env {
   }
 
   // Opening `path` (for reading or writing) fails with `code`.
-  void FailOpen(std::string_view path, int code);
+  void FailOpen(std::string_view path, ErrorCode code);
   // Reads of `path` fail with kFileSystemError once `bytes` have been read.
   void FailReadsAfter(std::string_view path, std::uint64_t bytes);
   // Each read of `path` delivers at most `bytes` (at least 1), as a pipe or
@@ -127,13 +127,13 @@ class MemEnv : public Env {
   std::uint64_t append_calls() const { return append_calls_; }
 
   // --- Env ---
-  int OpenForReading(std::string_view path,
-                     std::unique_ptr<SequentialFile>* file) override;
-  int CreateForWriting(std::string_view path,
-                       std::unique_ptr<WritableFile>* file) override;
-  int DeleteFile(std::string_view path) override;
-  int CopyFile(std::string_view from, std::string_view to) override;
-  int CreateFolder(std::string_view path) override;
+  Status OpenForReading(std::string_view path,
+                        std::unique_ptr<SequentialFile>* file) override;
+  Status CreateForWriting(std::string_view path,
+                          std::unique_ptr<WritableFile>* file) override;
+  Status DeleteFile(std::string_view path) override;
+  Status CopyFile(std::string_view from, std::string_view to) override;
+  Status CreateFolder(std::string_view path) override;
   std::string CurrentDirectory() override { return cwd_; }
   std::string CommandTail() override { return tail_; }
   LocalTime Now() override { return now_; }
@@ -168,7 +168,7 @@ class MemEnv : public Env {
 
   std::string Normalize(std::string_view path) const;
   bool ParentExists(const std::string& normal) const;
-  int InjectedOpenError(const std::string& normal) const;
+  ErrorCode InjectedOpenError(const std::string& normal) const;
   std::uint64_t UsedBytes() const;
 
   // Guards the files and folders: a writer's worker thread appends while
@@ -176,7 +176,7 @@ class MemEnv : public Env {
   mutable std::recursive_mutex mutex_;
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::set<std::string> folders_;
-  std::map<std::string, int> open_errors_;
+  std::map<std::string, ErrorCode> open_errors_;
   std::uint64_t capacity_ = std::numeric_limits<std::uint64_t>::max();
   std::string cwd_ = "/w";
   std::string tail_;

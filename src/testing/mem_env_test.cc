@@ -19,25 +19,25 @@ namespace {
 
 // Reads the whole of `path`, `n` bytes a call; the code of the open or of
 // the read that ended it.
-int ReadAll(Env& env, std::string_view path, std::string* out,
-            std::size_t n = 64) {
+Status ReadAll(Env& env, std::string_view path, std::string* out,
+               std::size_t n = 64) {
   std::unique_ptr<SequentialFile> file;
-  if (int code = env.OpenForReading(path, &file); code != kOk) return code;
+  if (Status code = env.OpenForReading(path, &file); !code.ok()) return code;
   std::string block(n, '\0');
   while (true) {
     std::size_t got = 0;
-    int code = file->Read(block.data(), block.size(), &got);
-    if (code != kOk) return code;
+    Status code = file->Read(block.data(), block.size(), &got);
+    if (!code.ok()) return code;
     if (got == 0) return kOk;
     out->append(block.data(), got);
   }
 }
 
-int WriteFile(Env& env, std::string_view path, std::string_view data) {
+Status WriteFile(Env& env, std::string_view path, std::string_view data) {
   std::unique_ptr<WritableFile> file;
-  int code = env.CreateForWriting(path, &file);
-  if (code == kOk) code = file->Append(data);
-  if (code == kOk) code = file->Close();
+  Status code = env.CreateForWriting(path, &file);
+  if (code.ok()) code = file->Append(data);
+  if (code.ok()) code = file->Close();
   return code;
 }
 

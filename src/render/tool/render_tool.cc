@@ -156,9 +156,9 @@ std::optional<int> NumberOption(std::span<const std::string_view> args,
 // ---- Reading and writing ----
 
 // The English reason for a failed open, read or write.
-std::string Reason(int code) {
+std::string Reason(ErrorCode code) {
   struct CodeReason {
-    int code;
+    ErrorCode code;
     std::string_view text;
   };
   static constexpr CodeReason kReasons[] = {
@@ -184,9 +184,8 @@ bool ReadInput(Env& env, const std::string& path,
                std::vector<std::uint8_t>* bytes, std::ostream& err) {
   bytes->clear();
   std::unique_ptr<SequentialFile> file;
-  int code = env.OpenForReading(path, &file);
-  if (code != kOk) {
-    Say(err, path, "cannot read: " + Reason(code));
+  if (const Status opened = env.OpenForReading(path, &file); !opened.ok()) {
+    Say(err, path, "cannot read: " + Reason(opened.code()));
     return false;
   }
   constexpr std::size_t kBlock = 64 * 1024;
@@ -198,11 +197,11 @@ bool ReadInput(Env& env, const std::string& path,
     const std::size_t at = bytes->size();
     bytes->resize(at + kBlock);
     std::size_t got = 0;
-    code =
+    const Status read =
         file->Read(reinterpret_cast<char*>(bytes->data() + at), kBlock, &got);
     bytes->resize(at + got);
-    if (code != kOk) {
-      Say(err, path, "cannot read: " + Reason(code));
+    if (!read.ok()) {
+      Say(err, path, "cannot read: " + Reason(read.code()));
       return false;
     }
     if (got == 0) return true;
@@ -255,9 +254,9 @@ class OutputFile {
   // Creates the file; says why not on failure.
   bool Open(std::ostream& err) {
     std::unique_ptr<WritableFile> file;
-    const int code = env_.CreateForWriting(path_, &file);
-    if (code != kOk) {
-      Say(err, path_, "cannot write: " + Reason(code));
+    const Status created = env_.CreateForWriting(path_, &file);
+    if (!created.ok()) {
+      Say(err, path_, "cannot write: " + Reason(created.code()));
       return false;
     }
     writer_ = std::make_unique<BufferedWriter>(std::move(file));
@@ -277,10 +276,10 @@ class OutputFile {
   // Closes the file, keeping it when every write succeeded; otherwise
   // deletes it and says why.
   bool Commit(std::ostream& err) {
-    const int code = writer_->Close();
+    const Status closed = writer_->Close();
     writer_.reset();
-    if (code == kOk) return true;
-    Say(err, path_, "cannot write: " + Reason(code));
+    if (closed.ok()) return true;
+    Say(err, path_, "cannot write: " + Reason(closed.code()));
     (void)env_.DeleteFile(path_);
     return false;
   }
@@ -288,10 +287,11 @@ class OutputFile {
   // After a failed output: closes the file, says why (the failed write,
   // or `what` when every write went through) and deletes it.
   int Failed(std::ostream& err, std::string_view what) {
-    const int code = writer_->Close();
+    const Status closed = writer_->Close();
     writer_.reset();
     Say(err, path_,
-        "cannot write: " + (code != kOk ? Reason(code) : std::string(what)));
+        "cannot write: " +
+            (!closed.ok() ? Reason(closed.code()) : std::string(what)));
     (void)env_.DeleteFile(path_);
     return kToolFailed;
   }
