@@ -24,7 +24,12 @@ std::string SetExtra(Options& options, std::string_view) {
 
 std::string SetDensity(Options& options, std::string_view value) {
   if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
-    return "'" + std::string(value) + "' is not a density from 1 to 4";
+    std::string error;
+    error.reserve(value.size() + 40);
+    error.push_back('\'');
+    error.append(value);
+    error.append("' is not a density from 1 to 4");
+    return error;
   }
   options.extras.density = static_cast<std::uint8_t>(value[0] - '0');
   return std::string();
@@ -77,8 +82,14 @@ const OptionSpec* FindShort(std::span<const OptionSpec> table, char name) {
   return nullptr;
 }
 
+// (Built in place: GCC 12 at -O3 warns falsely on "'" + word + "'".)
 std::string Quoted(std::string_view word) {
-  return "'" + std::string(word) + "'";
+  std::string quoted;
+  quoted.reserve(word.size() + 2);
+  quoted.push_back('\'');
+  quoted.append(word);
+  quoted.push_back('\'');
+  return quoted;
 }
 
 // The left column of an option in the usage: "-h, --help", "    --density N".
