@@ -24,6 +24,13 @@ TEST(SplitLeadingOptionsTest, TakesOnlyLeadingOptionWords) {
       {"--verbose -- --help 5", {"--verbose"}, "--help 5"},
       {"-- 5", {}, "5"},
       {"--density=3 --x", {"--density=3", "--x"}, ""},
+      // A value in the next word is taken, even one that looks like the
+      // instance number.
+      {"--density 3 5 F('a')", {"--density", "3"}, "5 F('a')"},
+      {"--pdf --density 1 --portable 5",
+       {"--pdf", "--density", "1", "--portable"},
+       "5"},
+      {"--density", {"--density"}, ""},
       {"", {}, ""},
   };
   for (const Case& c : cases) {
@@ -102,9 +109,9 @@ TEST(OptionTableTest, EveryOptionIsInTheUsage) {
     SCOPED_TRACE(spec.name);
     Options options;
     const std::string word = "--" + std::string(spec.name);
-    EXPECT_EQ(ParseOptionWords(std::vector<std::string>{word}, OptionTable(),
-                               options),
-              "");
+    std::vector<std::string> words{word};
+    if (spec.takes_value) words.emplace_back("1");
+    EXPECT_EQ(ParseOptionWords(words, OptionTable(), options), "");
     EXPECT_NE(usage.find(word), std::string::npos);
     EXPECT_NE(usage.find(spec.help), std::string::npos);
   }

@@ -1,0 +1,100 @@
+// The Linux drawing backend of PagePictures: the metafile player over
+// cairo, and the project's own PNG encoder.
+
+#include <algorithm>
+#include <string_view>
+
+#include "render/page_picture.h"
+#include "render/png_encoder.h"
+#include "render/render.h"
+
+namespace vellaro {
+namespace {
+
+// The outcome of playing a page, in the terms of PagePictures.
+PictureOutcome OutcomeOf(const render::RenderStatus& status) {
+  switch (status.code) {
+    case render::RenderCode::kOk:
+      return {};
+    case render::RenderCode::kMalformed:
+      return {PictureCode::kPartial,
+              status.diagnostic + "; drawn up to that record"};
+    case render::RenderCode::kNotAMetafile:
+      return {PictureCode::kPartial, "not a placeable metafile"};
+    default:
+      return {PictureCode::kFailed, status.diagnostic};
+  }
+}
+
+// The compression of the page pictures. A message carries many pages and
+// is written while the host waits: zlib level 4 without the deep match
+// search takes about 40% of the time of the encoder's default on the
+// demo's pages at density 2 (whole run, 12 pages: 0.24 s of CPU against
+// 0.61 s) for pictures some 7% larger (45 KB a page against 42 KB).
+constexpr render::PngOptions kPageOptions = {4, render::PngFilter::kNone,
+                                             false};
+
+class CairoPdfPages final : public PdfPages {
+ public:
+  explicit CairoPdfPages(ByteSink& sink)
+      : document_([&sink](std::string_view data) {
+          sink.Take(data);
+          return true;
+        }) {}
+
+  PictureOutcome AddPage(std::span<const std::uint8_t> page) override {
+    PictureOutcome outcome = OutcomeOf(document_.AddPage(page));
+    if (outcome.code != PictureCode::kFailed) pages_ += 1;
+    return outcome;
+  }
+
+  bool Finish() override { return document_.Finish().ok() && pages_ > 0; }
+
+ private:
+  render::PdfDocument document_;
+  int pages_ = 0;
+};
+
+class CairoPagePictures final : public PagePictures {
+ public:
+  PictureOutcome DrawPng(std::span<const std::uint8_t> page, int width,
+                         int height, ByteSink& sink) override {
+    PictureOutcome outcome =
+        OutcomeOf(render::RenderRaster(page, width, height, &raster_));
+    if (outcome.code == PictureCode::kFailed) return outcome;
+    if (raster_.width != width || raster_.height != height) {
+      // Nothing could be drawn (no metafile): the picture stays white.
+      raster_.width = width;
+      raster_.height = height;
+      raster_.rgb.assign(static_cast<std::size_t>(width) * height * 3, 0xFF);
+    }
+    const render::PngStatus encoded = render::EncodePng(
+        render::RgbPixels{raster_.width, raster_.height, raster_.rgb},
+        [&sink](std::string_view data) {
+          sink.Take(data);
+          return true;
+        },
+        kPageOptions);
+    if (encoded != render::PngStatus::kOk) {
+      return {PictureCode::kFailed, "the picture cannot be encoded as PNG"};
+    }
+    return outcome;
+  }
+
+  std::unique_ptr<PdfPages> StartPdf(ByteSink& sink) override {
+    return std::make_unique<CairoPdfPages>(sink);
+  }
+
+ private:
+  // Reused from page to page, so a run allocates the raster once.
+  render::Raster raster_;
+};
+
+}  // namespace
+
+PagePictures* NativePagePictures() {
+  static CairoPagePictures pictures;
+  return &pictures;
+}
+
+}  // namespace vellaro
