@@ -10,7 +10,6 @@
 namespace vellaro {
 namespace {
 
-using testing::Base64Lines;
 using testing::Crlf;
 
 // The portable draft written without a drawing backend, as on a system
@@ -41,7 +40,7 @@ TEST_F(PortableWithoutBackendTest, PagesGoAsTypedMetafilesAndNoPdfIsMade) {
                           "Content-Disposition: inline;",
                           "    filename=\"" + number + ".WMF\"",
                           "Content-ID: <" + number + ">", ""}) +
-                    Base64Lines(PageBytes(page))))
+                    ReferenceBase64(PageBytes(page))))
         << page;
     // --attach-metafiles: the same file once more, as an attachment.
     EXPECT_TRUE(Has(Crlf({"------=_0_", "Content-Type: image/wmf;",
@@ -49,7 +48,7 @@ TEST_F(PortableWithoutBackendTest, PagesGoAsTypedMetafilesAndNoPdfIsMade) {
                           "Content-Transfer-Encoding: base64",
                           "Content-Disposition: attachment;",
                           "    filename=\"" + number + ".WMF\"", ""}) +
-                    Base64Lines(PageBytes(page))));
+                    ReferenceBase64(PageBytes(page))));
   }
   EXPECT_TRUE(Has("Content-Type: application/rtf;\r\n"));
   EXPECT_FALSE(Has("application/pdf"));
