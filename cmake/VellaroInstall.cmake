@@ -98,6 +98,11 @@ if(NOT WIN32)
   set(vellaro_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vellaro)
   install(EXPORT vellaroTargets NAMESPACE vellaro::
           DESTINATION ${vellaro_package_dir} COMPONENT development)
+  # Threads only where the C library does not hold them (see src/render).
+  set(VELLARO_FIND_THREADS "")
+  if(VELLARO_PACKAGE_NEEDS_THREADS)
+    set(VELLARO_FIND_THREADS "find_dependency(Threads)")
+  endif()
   configure_package_config_file(
     ${PROJECT_SOURCE_DIR}/cmake/vellaroConfig.cmake.in
     ${PROJECT_BINARY_DIR}/vellaroConfig.cmake

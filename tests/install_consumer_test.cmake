@@ -35,12 +35,17 @@ foreach(header ${headers})
   endif()
 endforeach()
 
-# The package needs nothing of its users: neither SQLite nor Threads.
-file(GLOB package_files ${STAGE}/lib*/cmake/vellaro/*.cmake)
+# The package asks its users for what the page pictures draw and compress
+# with (cairo, zlib), and never for SQLite or Threads.
+file(GLOB_RECURSE package_files ${STAGE}/*.cmake)
+list(FILTER package_files INCLUDE REGEX "/cmake/vellaro/[^/]+\\.cmake$")
+if(NOT package_files)
+  message(FATAL_ERROR "no package files installed under ${STAGE}")
+endif()
 foreach(package_file ${package_files})
   file(READ ${package_file} text)
-  if(text MATCHES "SQLite|sqlite|Threads::|find_dependency")
-    message(FATAL_ERROR "${package_file} asks for another package")
+  if(text MATCHES "SQLite|sqlite|Threads")
+    message(FATAL_ERROR "${package_file} asks for SQLite or Threads")
   endif()
 endforeach()
 
