@@ -10,6 +10,7 @@
 #include "base/line_writer.h"
 #include "env/env.h"
 #include "mail/make_eml_file.h"
+#include "mail/run_files.h"
 #include "vellaro/eml_params.h"
 
 namespace vellaro {
@@ -27,9 +28,10 @@ namespace vellaro {
 // cannot be read is replaced by the built-in one; a sound that cannot be
 // read leaves its part without data; neither stops the run, nor does an RTF
 // document that cannot be made (a page of it unreadable): the message then
-// has no RTF part.
+// has no RTF part. `files` holds the run's files: an RTF copy that would
+// name one of its inputs, the message or the RTF work file is not made.
 EmlResult WriteParts(Env& env, const AppState& state, const EmlParams& params,
-                     LineWriter& out);
+                     const RunFiles& files, LineWriter& out);
 
 // The path of the RTF work file: the work folder, the instance number and
 // ".RTF" (instance 5: "...\5.RTF").
