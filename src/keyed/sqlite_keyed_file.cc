@@ -358,12 +358,19 @@ class SqliteKeyedFile final : public KeyedFile {
   }
 
   // Whether there is something at the path: a file of zero bytes does not
-  // count, as for SQLite. SQLite's Windows layer reports a folder as missing
-  // too (it takes the folder's size, 0, for an empty file); a folder is
-  // there all the same, and opening it fails.
+  // count, as for SQLite; a link does. SQLite's Windows layer reports a folder
+  // as missing too (it takes the folder's size, 0, for an empty file); a folder
+  // is there all the same, and opening it fails.
   bool FileExists() const {
     if (PathAccess(SQLITE_ACCESS_EXISTS)) return true;
     std::error_code ignored;
+    // A link is something there, even one that leads nowhere: it is
+    // opened (and refused), never created through.
+    if (std::filesystem::is_symlink(
+            std::filesystem::path(std::u8string(path_.begin(), path_.end())),
+            ignored)) {
+      return true;
+    }
     return PathAccess(SQLITE_ACCESS_READ) &&
            std::filesystem::is_directory(
                std::filesystem::path(std::u8string(path_.begin(), path_.end())),
@@ -383,9 +390,14 @@ class SqliteKeyedFile final : public KeyedFile {
     return result != 0;
   }
 
+  // Opens the file with `flags`, never through a link: a link at the name
+  // would let whoever planted it have the file read, created or written
+  // elsewhere. SQLite refuses the open (SQLITE_CANTOPEN), so a link gets
+  // the warnings of a file that cannot be opened.
   ErrorCode Connect(int flags, Connection* db) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &raw, flags, nullptr);
+    int rc = sqlite3_open_v2(path_.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     db->reset(raw);
     return rc == SQLITE_OK ? kOk : FailSqlite(rc, raw);
   }
