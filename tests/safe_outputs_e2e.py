@@ -166,9 +166,9 @@ class SafeOutputsTest(unittest.TestCase):
                 done = subprocess.run(self.command(), cwd=self.dir,
                                       stdin=subprocess.DEVNULL,
                                       capture_output=True, timeout=60)
-                # The racer may swap a link in after the run: that is its
-                # own file, not the run's.
-                self.assertIn(done.returncode, (0,), done.stderr[-2000:])
+                # 2 when the racer's links made the message path and
+                # another output lead to one file at the start: refused.
+                self.assertIn(done.returncode, (0, 2), done.stderr[-2000:])
                 self.assert_victim_intact()
         finally:
             racer.kill()
