@@ -104,7 +104,8 @@ class Env {
   // path. The file is created exclusively: never through an existing name
   // or a link. Nothing is created when `path` cannot take a file: a folder,
   // device or other non-file standing at `path` gives kAccessDenied; a
-  // missing folder kPathNotFound. A file or a link at `path` is no
+  // missing folder the system's error for it (kFileNotFound on POSIX,
+  // kPathNotFound on Windows). A file or a link at `path` is no
   // obstacle: ReplaceFile puts the temporary in its place.
   virtual Status CreateTemporary(std::string_view path, std::string* temporary,
                                  std::unique_ptr<WritableFile>* file) = 0;

@@ -403,8 +403,7 @@ class PosixEnv final : public Env {
           0666));
       if (fd.get() < 0) {
         if (errno == EEXIST) continue;
-        return Status(errno == ENOENT ? kPathNotFound : CodeFromErrno(errno),
-                      path);
+        return Status(CodeFromErrno(errno), path);
       }
       // Held while it is written: a run that tidies up never takes it for
       // a stale one.

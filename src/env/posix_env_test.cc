@@ -231,7 +231,7 @@ TEST_F(PosixEnvTest, TemporariesNeedAPlaceThatCanTakeAFile) {
   EXPECT_EQ(env_.CreateTemporary(Path("box/"), &temporary, &file),
             kAccessDenied);
   EXPECT_EQ(env_.CreateTemporary(Path("missing/out"), &temporary, &file),
-            kPathNotFound);
+            kFileNotFound);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
   // A folder stands in the way of the rename too, and is never replaced.
   ASSERT_EQ(env_.CreateTemporary(Path("out"), &temporary, &file), kOk);

@@ -403,11 +403,18 @@ class Win32Env final : public Env {
     if (native.empty() || native.back() == L'\\') {
       return Status(kAccessDenied, path);
     }
-    const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    // What stands at the name, looked at without following a link: a
+    // folder or a device cannot be replaced by a file.
+    Handle existing(::CreateFileW(
+        native.c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    DWORD attributes = 0;
+    if (existing.valid() && !IsRegularFile(existing.get(), &attributes)) {
       return Status(kAccessDenied, path);
     }
+    existing.reset();
     const std::string_view folder = FolderPart(path);
     RemoveStaleTemporaries(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -146,7 +146,9 @@ class SqliteKeyedFile final : public KeyedFile {
     just_created_ = false;
     if (db_ != nullptr) return Fail(kFileAlreadyOpen);
     if (!FileExists()) return Fail(kFileNotFound);
-    if (access == Access::kReadWrite && !PathAccess(SQLITE_ACCESS_READWRITE)) {
+    // A link is left to the open, which refuses it.
+    if (access == Access::kReadWrite && !IsLink() &&
+        !PathAccess(SQLITE_ACCESS_READWRITE)) {
       return Fail(kAccessDenied);
     }
     Connection db;
@@ -363,18 +365,22 @@ class SqliteKeyedFile final : public KeyedFile {
   // is there all the same, and opening it fails.
   bool FileExists() const {
     if (PathAccess(SQLITE_ACCESS_EXISTS)) return true;
-    std::error_code ignored;
     // A link is something there, even one that leads nowhere: it is
     // opened (and refused), never created through.
-    if (std::filesystem::is_symlink(
-            std::filesystem::path(std::u8string(path_.begin(), path_.end())),
-            ignored)) {
-      return true;
-    }
+    if (IsLink()) return true;
+    std::error_code ignored;
     return PathAccess(SQLITE_ACCESS_READ) &&
            std::filesystem::is_directory(
                std::filesystem::path(std::u8string(path_.begin(), path_.end())),
                ignored);
+  }
+
+  // True when the name is a symbolic link.
+  bool IsLink() const {
+    std::error_code ignored;
+    return std::filesystem::is_symlink(
+        std::filesystem::path(std::u8string(path_.begin(), path_.end())),
+        ignored);
   }
 
   // Asks SQLite's OS layer about the file: SQLITE_ACCESS_EXISTS (a file of
