@@ -404,14 +404,15 @@ class Win32Env final : public Env {
       return Status(kAccessDenied, path);
     }
     // What stands at the name, looked at without following a link: a
-    // folder or a device cannot be replaced by a file.
+    // folder, a device or a read-only file is never replaced.
     Handle existing(::CreateFileW(
         native.c_str(), FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING,
         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     DWORD attributes = 0;
-    if (existing.valid() && !IsRegularFile(existing.get(), &attributes)) {
+    if (existing.valid() && (!IsRegularFile(existing.get(), &attributes) ||
+                             (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
       return Status(kAccessDenied, path);
     }
     existing.reset();
@@ -447,14 +448,39 @@ class Win32Env final : public Env {
   }
 
   Status ReplaceFile(std::string_view from, std::string_view to) override {
+    // What stands at `to` is looked at first, as the rename will take it:
+    // for deletion, sharing everything, without following a link. A file
+    // someone holds without sharing deletion cannot be replaced
+    // (kFileIsLocked), nor can a read-only file, a folder or a device.
+    Handle target(::CreateFileW(
+        NativePath(to).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (target.valid()) {
+      DWORD attributes = 0;
+      if (!IsRegularFile(target.get(), &attributes) ||
+          (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Status(kAccessDenied, to);
+      }
+    } else if (::GetLastError() == ERROR_SHARING_VIOLATION) {
+      return Status(kFileIsLocked, to);
+    }
+    const bool replacing = target.valid();
+    target.reset();
     // A rename replaces the entry `to` itself: a link there (a reparse
-    // point) is replaced, not followed. A folder there is refused.
-    return Status(
-        ::MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(),
-                      MOVEFILE_REPLACE_EXISTING)
-            ? kOk
-            : LastErrorCode(),
-        to);
+    // point) is replaced, not followed.
+    if (::MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(),
+                      MOVEFILE_REPLACE_EXISTING)) {
+      return kOk;
+    }
+    // A file that is there and may be replaced, but is not: it is in use
+    // (open, even sharing deletion).
+    const DWORD error = ::GetLastError();
+    return Status(replacing && error == ERROR_ACCESS_DENIED
+                      ? kFileIsLocked
+                      : CodeFromWin32Error(error),
+                  to);
   }
 
   Status RemoveName(std::string_view path) override {

@@ -358,7 +358,8 @@ TEST_F(Win32EnvTest, OutputsReplaceLinksAtTheirNamesAndNeverFollowThem) {
                                  WidePath(L"victim.txt").c_str(), 0) != 0;
   };
   int planted = 0;
-  for (const auto& plant : {std::function<bool()>(hard), symbolic}) {
+  const std::function<bool()> plants[] = {hard, symbolic};
+  for (const auto& plant : plants) {
     ::DeleteFileW(WidePath(L"out.txt").c_str());
     if (!plant()) continue;  // symbolic links need a right we may lack
     ++planted;
