@@ -110,11 +110,13 @@ class Env {
   virtual Status CreateTemporary(std::string_view path, std::string* temporary,
                                  std::unique_ptr<WritableFile>* file) = 0;
 
-  // Renames the file `from` to `to` in one step, both in one folder: `to`
-  // names the whole new file at once, never a part of it. A file or link at
-  // `to` is replaced (a link itself, never what it points to); processes
-  // that hold the old file open keep reading it. A folder at `to` is never
-  // replaced (kAccessDenied). On failure `from` stays as it was.
+  // Renames the file `from` to `to`, both in one folder: `to` names the
+  // whole new file at once, never a part of it. A file or link at `to` is
+  // replaced (a link itself, never what it points to); processes that hold
+  // the old file open keep reading it. (The POSIX backend removes an old
+  // file just before the rename, so the name may stand empty for that
+  // moment.) A folder at `to` is never replaced (kAccessDenied). On failure
+  // `from` stays as it was.
   virtual Status ReplaceFile(std::string_view from, std::string_view to) = 0;
 
   // Removes the name `path` of a file or a link (never what a link points
