@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "base/ascii.h"
+
 namespace vellaro {
 namespace {
 
@@ -44,9 +46,9 @@ const char* LabelOf(std::span<const Button> buttons, int answer) {
 int AnswerFor(const std::string& typed, std::span<const Button> buttons) {
   std::size_t start = typed.find_first_not_of(" \t");
   if (start == std::string::npos) return 0;
-  auto first = std::tolower(static_cast<unsigned char>(typed[start]));
+  const char first = AsciiLower(typed[start]);
   for (const Button& b : buttons) {
-    if (std::tolower(static_cast<unsigned char>(b.label[0])) == first) {
+    if (AsciiLower(b.label[0]) == first) {
       return b.answer;
     }
   }

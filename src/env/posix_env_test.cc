@@ -7,12 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "env/env.h"
 #include "env/output_file.h"
+#include "testing/temp_folder.h"
 
 namespace vellaro {
 namespace {
@@ -21,22 +20,14 @@ namespace fs = std::filesystem;
 
 class PosixEnvTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vellaro_env_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
   static void Put(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
+    testing::PutFile(path, data);
   }
   static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testing::FileBytes(path);
   }
   static std::string ReadAll(SequentialFile& file) {
     std::string data;
@@ -49,7 +40,8 @@ class PosixEnvTest : public ::testing::Test {
   }
 
   Env& env_ = *NativeEnv(0, nullptr);
-  std::string dir_;
+  testing::TempFolder folder_{"vellaro_env"};
+  const std::string dir_ = folder_.path();
 };
 
 TEST_F(PosixEnvTest, WriteThenReadWithBackslashPaths) {

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/text.h"
 
 namespace vellaro {
@@ -55,30 +56,15 @@ ErrorCode CodeFromSqlite(int rc) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
+  return EqualsIgnoringAsciiCase(a, b);
 }
 
 // `id` as an SQL identifier, safe whatever characters it holds.
-std::string Quoted(std::string_view id) {
-  std::string out = "\"";
-  for (char c : id) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
+std::string Quoted(std::string_view id) { return QuotedByDoubling(id, '"'); }
 
 // `text` as an SQL string literal.
 std::string Literal(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
+  return QuotedByDoubling(text, '\'');
 }
 
 const char* SqlType(FieldType type) {

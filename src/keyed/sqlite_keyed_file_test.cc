@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testing/sqlite_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace vellaro {
 namespace {
@@ -39,16 +40,11 @@ double SecondsSince(Clock::time_point start) {
 class SqliteKeyedFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vellaro_keyed_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.empty());
     path_ = dir_ + "/GOODS.db";
     file_ = NewSqliteKeyedFile("GOODS.db", path_, GoodsLikeLayout());
   }
-  void TearDown() override {
-    file_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { file_.reset(); }
 
   void Sql(const std::string& sql) { ASSERT_EQ(ExecSql(path_, sql), ""); }
 
@@ -72,7 +68,8 @@ class SqliteKeyedFileTest : public ::testing::Test {
     return records;
   }
 
-  std::string dir_;
+  testing::TempFolder folder_{"vellaro_keyed"};
+  const std::string dir_ = folder_.path();
   std::string path_;
   std::unique_ptr<KeyedFile> file_;
 };

@@ -11,6 +11,8 @@ namespace vellaro {
 namespace {
 
 using testing::Crlf;
+using testing::kGoldenBodyEnd;
+using testing::kGoldenBodyStart;
 using testing::Written;
 
 // ---- The page lines, spelled out ----
@@ -135,34 +137,6 @@ TEST(PageLinesTest, NoNavigationWithoutBothArrows) {
   EXPECT_EQ(AllPageLines(down_spaces), Crlf({Plain(1), Plain(2)}));
 }
 
-// The lines before and after the variable part of the HTML.
-const std::string kBodyStart = Crlf({
-    "This is a multi-part message in MIME format.",
-    "",
-    "------=_1_",
-    "Content-Type: multipart/alternative;",
-    "    boundary=\"----=_2_\"",
-    "",
-    "------=_2_",
-    "Content-Type: text/plain;",
-    "    charset=\"iso-8859-1\"",
-    "Content-Transfer-Encoding: quoted-printable",
-    "",
-    "------=_2_",
-    "Content-Type: text/HTML;",
-    "    charset=\"iso-8859-1\"",
-    "Content-Transfer-Encoding: quoted-printable",
-    "",
-    "",
-    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">",
-    "<HTML><HEAD>",
-    "<META http-equiv=3DContent-Type content=3D\"text/HTML; =",
-    "charset=3Diso-8859-1\">",
-    "<META content=3D\"MSHTML 5.50.4134.100\" name=3DGENERATOR>",
-});
-const std::string kBodyEnd =
-    Crlf({"</FONT></DIV></BODY></HTML>", "", "------=_2_--", "", ""});
-
 std::string Bodies(const EmlParams& params, const AppState& state) {
   return Written([&](LineWriter& out) {
     WriteBodies(params, state, ComputePictureSize(params), out);
@@ -181,7 +155,7 @@ TEST(BodiesTest, SoundTextBlockAndNoPages) {
   AppState state;
   state.message_text = {"Dear customer,  ", "a=b \xE9t\xE9", ""};
   EXPECT_EQ(Bodies(params, state),
-            kBodyStart +
+            kGoldenBodyStart +
                 Crlf({
                     "<BGSOUND =",
                     "balance=3D0=20",
@@ -196,7 +170,7 @@ TEST(BodiesTest, SoundTextBlockAndNoPages) {
                     "</FONT>",
                     "<DIV><FONT face=3DArial size=3D1>",
                 }) +
-                kBodyEnd);
+                kGoldenBodyEnd);
 }
 
 TEST(BodiesTest, PlainBodyWithPages) {
@@ -205,13 +179,13 @@ TEST(BodiesTest, PlainBodyWithPages) {
   params.sound_file = "  ";
   AppState state;
   EXPECT_EQ(Bodies(params, state),
-            kBodyStart +
+            kGoldenBodyStart +
                 Crlf({
                     "<STYLE></STYLE></HEAD><BODY bgColor=3D#FFFFFF>",
                     "<DIV><FONT face=3DArial size=3D1>",
                     Plain(1),
                 }) +
-                kBodyEnd);
+                kGoldenBodyEnd);
 }
 
 TEST(BodiesTest, ColourTexts) {

@@ -20,6 +20,7 @@
 #include "mail/mail_test_util.h"
 #include "mail/make_eml_file.h"
 #include "testing/mem_env.h"
+#include "testing/temp_folder.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -33,15 +34,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #endif
 
 namespace vellaro {
 namespace {
 
-using vellaro::testing::Base64Lines;
 using vellaro::testing::Crlf;
 using vellaro::testing::SomeBytes;
 
@@ -157,7 +155,7 @@ TEST(HostilePageTest, UnreadablePageEndsTheMessageThere) {
     c.spoil(env, "/w/KQ/52.WMF");
     EXPECT_EQ(MakeEMLFile(env, state, params), kEmlUnreadable);
     const std::string eml = env.FileContents("/w/out.eml");
-    EXPECT_TRUE(eml.ends_with(Base64Lines(SomeBytes(100, 1)) + "\r\n" +
+    EXPECT_TRUE(eml.ends_with(ReferenceBase64(SomeBytes(100, 1)) + "\r\n" +
                               PagePartHeaders(2)))
         << eml.substr(eml.size() - std::min<std::size_t>(eml.size(), 300));
     EXPECT_EQ(eml.find("Report.RTF"), std::string::npos);
@@ -177,7 +175,8 @@ TEST_F(HostileMessageTest, EmptyAndHeaderOnlyPagesMakeAWholeMessage) {
     env_.PutFile(PagePath(1), page);
     params_.page_count = 1;
     ASSERT_EQ(Run(), kEmlDone);
-    EXPECT_TRUE(Has("Content-ID: <1>\r\n\r\n" + Base64Lines(page) + "\r\n"));
+    EXPECT_TRUE(
+        Has("Content-ID: <1>\r\n\r\n" + ReferenceBase64(page) + "\r\n"));
     EXPECT_TRUE(eml_.ends_with(kClosingLine));
     std::string hex;
     for (std::size_t i = 22; i < page.size(); ++i) {
@@ -236,7 +235,7 @@ TEST(HostileWorkFolderTest, NamesPastTheirFieldAreNeverCutShort) {
 
   EXPECT_EQ(MakeEMLFile(env, state, params), kEmlUnreadable);
   const std::string eml = env.FileContents("/w/out.eml");
-  EXPECT_EQ(eml.find(Base64Lines("decoy")), std::string::npos);
+  EXPECT_EQ(eml.find(ReferenceBase64("decoy")), std::string::npos);
   EXPECT_EQ(eml.find("R.RTF"), std::string::npos);
   auto after = Snapshot(env);
   after.erase(env.NormalPath("/w/out.eml"));
@@ -429,10 +428,11 @@ TEST(HugePageTest, PageLargerThan4GiBIsEmbeddedWhole) {
   ASSERT_GE(seen.tail.size(), after_lines.size() + 78);
   // The last full line is that of the 57 bytes before the last kRest; what
   // follows it is the small page's message.
-  EXPECT_EQ(seen.tail.substr(seen.tail.size() - after_lines.size() - 78),
-            Base64Lines(GeneratedFile::Tail(kSize - kRest, kSize - kRest - 57))
-                    .substr(0, 78) +
-                after_lines);
+  EXPECT_EQ(
+      seen.tail.substr(seen.tail.size() - after_lines.size() - 78),
+      ReferenceBase64(GeneratedFile::Tail(kSize - kRest, kSize - kRest - 57))
+              .substr(0, 78) +
+          after_lines);
 }
 
 // The same page is copied whole into the RTF document: its hexadecimal
@@ -519,9 +519,7 @@ bool DropPrivileges() {
 class RealFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vellaro_hostile_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.empty());
     ::chmod(dir_.c_str(), 0755);  // reachable for an unprivileged user
     fs::create_directory(dir_ + "/KQ");
     state_.work_folder = dir_ + "/KQ/";
@@ -539,7 +537,6 @@ class RealFilesTest : public ::testing::Test {
       fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add,
                       ignored);
     }
-    fs::remove_all(dir_, ignored);
   }
 
   std::string Page(int page) const {
@@ -552,18 +549,16 @@ class RealFilesTest : public ::testing::Test {
     params_.page_count = static_cast<std::uint8_t>(count);
   }
   static void Put(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
+    testing::PutFile(path, data);
   }
   static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testing::FileBytes(path);
   }
   EmlResult Build() { return MakeEMLFile(env_, state_, params_); }
 
   Env& env_ = *NativeEnv(0, nullptr);
-  std::string dir_;
+  testing::TempFolder folder_{"vellaro_hostile"};
+  const std::string dir_ = folder_.path();
   AppState state_;
   EmlParams params_;
 };
@@ -655,7 +650,7 @@ TEST_F(RealFilesTest, UnreadablePageFilesEndTheMessageThere) {
     if (result == kCannotSetUp) continue;
     EXPECT_EQ(static_cast<EmlResult>(result), kEmlUnreadable);
     const std::string eml = Get(params_.eml_file_name);
-    EXPECT_TRUE(eml.ends_with(Base64Lines(SomeBytes(1000, 1)) + "\r\n" +
+    EXPECT_TRUE(eml.ends_with(ReferenceBase64(SomeBytes(1000, 1)) + "\r\n" +
                               PagePartHeaders(2)));
     EXPECT_EQ(Get(Page(3)), SomeBytes(1000, 3));
   }
@@ -727,7 +722,7 @@ TEST_F(RealFilesTest, PageHeldByAnotherProcessAndEmptyPages) {
     const std::string eml = Get(params_.eml_file_name);
     EXPECT_TRUE(eml.ends_with(kClosingLine));
     EXPECT_NE(eml.find("Content-ID: <2>\r\n\r\n" +
-                       Base64Lines(std::string(size, '\x02'))),
+                       ReferenceBase64(std::string(size, '\x02'))),
               std::string::npos);
   }
 }

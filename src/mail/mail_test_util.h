@@ -13,6 +13,7 @@
 
 #include "base/app_state.h"
 #include "base/line_writer.h"
+#include "encode/reference_encoders.h"
 #include "mail/make_eml_file.h"
 #include "testing/mem_env.h"
 #include "vellaro/eml_params.h"
@@ -41,33 +42,35 @@ inline std::string Written(const std::function<void(LineWriter&)>& write) {
   return env.FileContents("/w/t.eml");
 }
 
-// A plain base64 encoding (RFC 2045 alphabet, "=" padding) in lines of 76
-// characters, each ended by CR LF; the last line is always there, empty
-// when the data fills the line before it. Written independently of the
-// encoder under test, to check what it embeds.
-inline std::string Base64Lines(std::string_view data) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  for (std::size_t i = 0; i < data.size(); i += 3) {
-    unsigned group = 0;
-    std::size_t n = std::min<std::size_t>(3, data.size() - i);
-    for (std::size_t k = 0; k < 3; ++k) {
-      unsigned byte = k < n ? static_cast<unsigned char>(data[i + k]) : 0u;
-      group = (group << 8) | byte;
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-      text += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63u] : '=';
-    }
-  }
-  std::string lines;
-  std::size_t pos = 0;
-  for (; text.size() - pos >= 76; pos += 76) {
-    lines.append(text, pos, 76).append("\r\n");
-  }
-  lines.append(text, pos).append("\r\n");
-  return lines;
-}
+// The message's lines before and after the variable part of the HTML
+// body, from the text before the first part to the end of the alternative
+// part, as every message holds them.
+inline const std::string kGoldenBodyStart = Crlf({
+    "This is a multi-part message in MIME format.",
+    "",
+    "------=_1_",
+    "Content-Type: multipart/alternative;",
+    "    boundary=\"----=_2_\"",
+    "",
+    "------=_2_",
+    "Content-Type: text/plain;",
+    "    charset=\"iso-8859-1\"",
+    "Content-Transfer-Encoding: quoted-printable",
+    "",
+    "------=_2_",
+    "Content-Type: text/HTML;",
+    "    charset=\"iso-8859-1\"",
+    "Content-Transfer-Encoding: quoted-printable",
+    "",
+    "",
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">",
+    "<HTML><HEAD>",
+    "<META http-equiv=3DContent-Type content=3D\"text/HTML; =",
+    "charset=3Diso-8859-1\">",
+    "<META content=3D\"MSHTML 5.50.4134.100\" name=3DGENERATOR>",
+});
+inline const std::string kGoldenBodyEnd =
+    Crlf({"</FONT></DIV></BODY></HTML>", "", "------=_2_--", "", ""});
 
 // Bytes that look like nothing in particular, different for each `seed`.
 inline std::string SomeBytes(std::size_t size, int seed) {

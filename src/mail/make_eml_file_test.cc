@@ -9,8 +9,9 @@
 namespace vellaro {
 namespace {
 
-using testing::Base64Lines;
 using testing::Crlf;
+using testing::kGoldenBodyEnd;
+using testing::kGoldenBodyStart;
 using testing::MessageTest;
 using testing::SomeBytes;
 
@@ -67,28 +68,9 @@ TEST_F(MakeEMLFileTest, WholeMessage) {
           "X-Unsent: 1",
           "X-MimeOLE:",
           "",
-          "This is a multi-part message in MIME format.",
-          "",
-          "------=_1_",
-          "Content-Type: multipart/alternative;",
-          "    boundary=\"----=_2_\"",
-          "",
-          "------=_2_",
-          "Content-Type: text/plain;",
-          "    charset=\"iso-8859-1\"",
-          "Content-Transfer-Encoding: quoted-printable",
-          "",
-          "------=_2_",
-          "Content-Type: text/HTML;",
-          "    charset=\"iso-8859-1\"",
-          "Content-Transfer-Encoding: quoted-printable",
-          "",
-          "",
-          "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">",
-          "<HTML><HEAD>",
-          "<META http-equiv=3DContent-Type content=3D\"text/HTML; =",
-          "charset=3Diso-8859-1\">",
-          "<META content=3D\"MSHTML 5.50.4134.100\" name=3DGENERATOR>",
+      }) +
+      kGoldenBodyStart +
+      Crlf({
           "<BGSOUND =",
           "balance=3D0=20",
           "loop=3D2 src=3D\"cid:sf\" =",
@@ -111,11 +93,9 @@ TEST_F(MakeEMLFileTest, WholeMessage) {
           "<IMG height=3D553 =",
           "src=3D\"cid:2\" width=3D396=20",
           "border=3D0><BR>",
-          "</FONT></DIV></BODY></HTML>",
-          "",
-          "------=_2_--",
-          "",
-          "",
+      }) +
+      kGoldenBodyEnd +
+      Crlf({
           "------=_1_",
           "Content-Type: application/octet-stream;",
           "    name=\"Report.RTF\"",
@@ -124,7 +104,7 @@ TEST_F(MakeEMLFileTest, WholeMessage) {
           "    filename=\"Report.RTF\"",
           "",
       }) +
-      Base64Lines(rtf) + "\r\n" +
+      ReferenceBase64(rtf) + "\r\n" +
       Crlf({
           "------=_1_",
           "Content-Type: application/octet-stream;",
@@ -133,7 +113,7 @@ TEST_F(MakeEMLFileTest, WholeMessage) {
           "Content-ID: <1>",
           "",
       }) +
-      Base64Lines(page1) + "\r\n" +
+      ReferenceBase64(page1) + "\r\n" +
       Crlf({
           "------=_1_",
           "Content-Type: application/octet-stream;",
@@ -142,7 +122,7 @@ TEST_F(MakeEMLFileTest, WholeMessage) {
           "Content-ID: <2>",
           "",
       }) +
-      Base64Lines(page2) + "\r\n" +
+      ReferenceBase64(page2) + "\r\n" +
       Crlf({
           "------=_1_",
           "Content-Type: application/octet-stream;",
@@ -151,7 +131,7 @@ TEST_F(MakeEMLFileTest, WholeMessage) {
           "Content-ID: <u>",
           "",
       }) +
-      Base64Lines(up) +
+      ReferenceBase64(up) +
       Crlf({
           "------=_1_",
           "Content-Type: application/octet-stream;",
@@ -160,7 +140,7 @@ TEST_F(MakeEMLFileTest, WholeMessage) {
           "Content-ID: <d>",
           "",
       }) +
-      Base64Lines(down) +
+      ReferenceBase64(down) +
       Crlf({
           "------=_1_",
           "Content-Type: audio/basic;",
@@ -169,7 +149,7 @@ TEST_F(MakeEMLFileTest, WholeMessage) {
           "Content-ID: <sf>",
           "",
       }) +
-      Base64Lines(sound) +
+      ReferenceBase64(sound) +
       Crlf({
           "------=_1_",
           "Content-Type: application/octet-stream;",
@@ -179,7 +159,7 @@ TEST_F(MakeEMLFileTest, WholeMessage) {
           "    filename=\"terms.txt\"",
           "",
       }) +
-      Base64Lines(terms) + Crlf({"", "", "------=_1_--"});
+      ReferenceBase64(terms) + Crlf({"", "", "------=_1_--"});
   EXPECT_EQ(eml_, expected);
 
   // What is left on disk: the RTF work file and its copy, not the work copy
@@ -263,7 +243,7 @@ TEST_F(MakeEMLFileTest, MissingPageEndsTheMessageAfterItsHeaders) {
   params_.content_mode = 4;
   EXPECT_EQ(Run(), kEmlUnreadable);
   EXPECT_TRUE(eml_.ends_with(
-      Base64Lines(PageBytes(1)) + "\r\n" +
+      ReferenceBase64(PageBytes(1)) + "\r\n" +
       Crlf({"------=_1_", "Content-Type: application/octet-stream;",
             "    name=\"2.WMF\"", "Content-Transfer-Encoding: base64",
             "Content-ID: <2>", ""})))
@@ -282,9 +262,9 @@ TEST_F(MakeEMLFileTest, ReadOnlyFilesAreEmbedded) {
   params_.down_image = "/w/up.gif";
   params_.sound_file = "/w/snd.wav";
   EXPECT_EQ(Run(), kEmlDone);
-  EXPECT_TRUE(Has("Content-ID: <2>\r\n\r\n" + Base64Lines(PageBytes(2))));
-  EXPECT_TRUE(Has("Content-ID: <u>\r\n\r\n" + Base64Lines("GIF89a up")));
-  EXPECT_TRUE(Has("Content-ID: <sf>\r\n\r\n" + Base64Lines("RIFF")));
+  EXPECT_TRUE(Has("Content-ID: <2>\r\n\r\n" + ReferenceBase64(PageBytes(2))));
+  EXPECT_TRUE(Has("Content-ID: <u>\r\n\r\n" + ReferenceBase64("GIF89a up")));
+  EXPECT_TRUE(Has("Content-ID: <sf>\r\n\r\n" + ReferenceBase64("RIFF")));
 }
 
 TEST_F(MakeEMLFileTest, FullDiskGivesTwoAndLeavesNoBrokenMessage) {

@@ -10,7 +10,6 @@
 namespace vellaro {
 namespace {
 
-using testing::Base64Lines;
 using testing::Crlf;
 using testing::MessageTest;
 using testing::SomeBytes;
@@ -58,7 +57,7 @@ TEST_F(PartsTest, UnreadableArrowIsReplacedByTheBuiltInOne) {
           Crlf({"------=_1_", "Content-Type: application/octet-stream;",
                 "    name=\"d.gif\"", "Content-Transfer-Encoding: base64",
                 "Content-ID: <d>", ""}) +
-          Base64Lines("GIF89a down") + "\r\n------=_1_--\r\n"))
+          ReferenceBase64("GIF89a down") + "\r\n------=_1_--\r\n"))
       << eml_;
 
   ASSERT_EQ(env_.DeleteFile("/w/down.gif"), kOk);
@@ -90,7 +89,7 @@ TEST_F(PartsTest, UnreadableSoundKeepsItsHeadersOnly) {
             "------=_1_", "Content-Type: application/octet-stream;",
             "    name=\"a.txt\"", "Content-Transfer-Encoding: base64",
             "Content-Disposition: attachment;", "    filename=\"a.txt\"", ""}) +
-      Base64Lines("a") + Crlf({"", "", "------=_1_--"})))
+      ReferenceBase64("a") + Crlf({"", "", "------=_1_--"})))
       << eml_;
 }
 
@@ -214,7 +213,7 @@ TEST_F(PartsTest, RtfCopiesLandInBothFolders) {
       Crlf({"    name=\"May report.RTF\"", "Content-Transfer-Encoding: base64",
             "Content-Disposition: attachment;",
             "    filename=\"May report.RTF\"", ""}) +
-      Base64Lines(rtf) + "\r\n------=_1_\r\n"));
+      ReferenceBase64(rtf) + "\r\n------=_1_\r\n"));
 
   // An existing copy is replaced; a folder given with its separator works
   // the same.
@@ -255,10 +254,12 @@ TEST_F(PartsTest, AttachmentsTravelUnderTheirBareNames) {
   EXPECT_EQ(Run(), kEmlDone);
   const std::string headers_end =
       "Content-Disposition: attachment;\r\n    filename=\"notes.txt\"\r\n\r\n";
-  EXPECT_TRUE(Has(headers_end + Base64Lines("first") + "\r\n------=_1_\r\n"));
-  EXPECT_TRUE(Has(headers_end + Base64Lines("second") + "\r\n------=_1_\r\n"));
-  EXPECT_TRUE(Has("    filename=\"plain.txt\"\r\n\r\n" + Base64Lines("plain") +
-                  "\r\n\r\n------=_1_--\r\n"));
+  EXPECT_TRUE(
+      Has(headers_end + ReferenceBase64("first") + "\r\n------=_1_\r\n"));
+  EXPECT_TRUE(
+      Has(headers_end + ReferenceBase64("second") + "\r\n------=_1_\r\n"));
+  EXPECT_TRUE(Has("    filename=\"plain.txt\"\r\n\r\n" +
+                  ReferenceBase64("plain") + "\r\n\r\n------=_1_--\r\n"));
   // The work copies are gone; the files themselves stay.
   EXPECT_FALSE(env_.FileExists("/w/KQ/notes.txt"));
   EXPECT_FALSE(env_.FileExists("/w/KQ/plain.txt"));
@@ -284,7 +285,7 @@ TEST_F(PartsTest, NamesFromTheCallerAreWellFormedParameters) {
                 "Content-Transfer-Encoding: base64",
                 "Content-Disposition: attachment;",
                 "    filename*=utf-8''say%20%22hi%22%20%C3%A9.txt", ""}) +
-          Base64Lines("hi")));
+          ReferenceBase64("hi")));
 }
 
 TEST_F(PartsTest, UnreadableAttachmentEndsTheMessage) {
@@ -311,13 +312,14 @@ TEST_F(PartsTest, FilesInTheWorkFolderAreKept) {
   env_.PutFile("/w/KQ/kept.txt", "kept");
   state_.attachments = {"/w/KQ/kept.txt"};
   EXPECT_EQ(Run(), kEmlDone);
-  EXPECT_TRUE(Has("    filename=\"kept.txt\"\r\n\r\n" + Base64Lines("kept")));
+  EXPECT_TRUE(
+      Has("    filename=\"kept.txt\"\r\n\r\n" + ReferenceBase64("kept")));
   EXPECT_EQ(env_.FileContents("/w/KQ/kept.txt"), "kept");
 
   env_.PutFile("/w/KQ/stray.txt", "stray");
   state_.attachments = {"/w/elsewhere/stray.txt"};
   EXPECT_EQ(Run(), kEmlUnreadable);
-  EXPECT_FALSE(Has(Base64Lines("stray")));
+  EXPECT_FALSE(Has(ReferenceBase64("stray")));
   EXPECT_EQ(env_.FileContents("/w/KQ/stray.txt"), "stray");
 }
 

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <tuple>
 
+#include "base/ascii.h"
+
 // fontconfig keeps (and, in the version this is built with, partly loses)
 // memory while it parses its configuration once per process. That is not a
 // leak of this renderer: under AddressSanitizer every program that draws
@@ -52,13 +54,7 @@ constexpr Substitute kSubstitutes[] = {
     {"courier", "Liberation Mono"},
 };
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
+std::string Lower(std::string_view s) { return AsciiLowered(s); }
 
 // The average character width as Windows fonts state it: the widths of the
 // lower-case letters and the space weighted by how often English uses them

@@ -15,6 +15,7 @@
 
 #include "render/render.h"
 #include "render/wmf_builder_for_test.h"
+#include "testing/temp_folder.h"
 
 namespace vellaro::render {
 
@@ -80,23 +81,8 @@ inline std::string Output(const std::string& command) {
   return out;
 }
 
-// TempDir: a fresh folder under /tmp, removed with what it holds.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/render_test_XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    if (!path_.empty()) Output("rm -rf '" + path_ + "'");
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// TempDir: a fresh folder, removed with what it holds.
+using TempDir = testing::TempFolder;
 
 }  // namespace vellaro::render
 

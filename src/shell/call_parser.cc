@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ascii.h"
 #include "shell/number_literal.h"
 
 namespace vellaro {
@@ -37,10 +38,8 @@ constexpr Punctuation kPunctuation[] = {{'(', TokenKind::kOpen},
                                         {'+', TokenKind::kPlus},
                                         {'-', TokenKind::kMinus}};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+constexpr bool IsDigit(char c) { return IsAsciiDigit(c); }
+constexpr bool IsLetter(char c) { return IsAsciiLetter(c); }
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool StartsName(char c) { return IsLetter(c) || c == '_' || c == '?'; }
 bool ContinuesName(char c) {

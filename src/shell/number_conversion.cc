@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/ascii.h"
+
 namespace vellaro {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr std::size_t kConvertedLength = 99;
 // more is 0 in the low 32 bits, and any more digits are dropped anyway.
 constexpr long kExponentLimit = 1000000;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(char c) { return IsAsciiDigit(c); }
 
 // The number a text shows: its digits (integer part, then fraction) and the
 // power of ten they are scaled by.
@@ -25,19 +27,11 @@ struct ScaledDigits {
 // Reads an exponent ("E", optional sign, digits) at `pos` into `*exponent`.
 // Leaves `*exponent` alone when no complete exponent is there.
 void ReadExponent(std::string_view text, std::size_t pos, long* exponent) {
-  if (pos >= text.size() || (text[pos] != 'E' && text[pos] != 'e')) return;
-  ++pos;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-    negative = text[pos] == '-';
-    ++pos;
+  std::int64_t value = 0;
+  if (ReadDecimalExponent(text, &pos, kExponentLimit, &value) ==
+      ExponentRead::kRead) {
+    *exponent = static_cast<long>(value);
   }
-  if (pos >= text.size() || !IsDigit(text[pos])) return;
-  long value = 0;
-  for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
-    if (value < kExponentLimit) value = value * 10 + (text[pos] - '0');
-  }
-  *exponent = negative ? -value : value;
 }
 
 // Splits `text` into its digits and scale; an empty digit list means 0.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/text.h"
 
 namespace vellaro {
@@ -19,15 +20,13 @@ constexpr std::int64_t kHighestPlainPower = 14;
 // and far from the limits of the 64-bit scale.
 constexpr std::int64_t kExponentLimit = 1000000000000000;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(char c) { return IsAsciiDigit(c); }
 
-bool IsLetterOrDigit(char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+constexpr bool IsLetterOrDigit(char c) {
+  return IsAsciiDigit(c) || IsAsciiLetter(c);
 }
 
-char ToUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+constexpr char ToUpper(char c) { return AsciiUpper(c); }
 
 // The bases of the radix forms, by their closing letter.
 struct Radix {
@@ -90,19 +89,8 @@ std::size_t ReadDigits(std::string_view text, std::size_t* pos,
 bool ReadExponent(std::string_view text, std::size_t* pos,
                   std::int64_t* exponent) {
   *exponent = 0;
-  if (*pos >= text.size() || ToUpper(text[*pos]) != 'E') return true;
-  ++*pos;
-  bool negative = false;
-  if (*pos < text.size() && (text[*pos] == '+' || text[*pos] == '-')) {
-    negative = text[*pos] == '-';
-    ++*pos;
-  }
-  if (*pos >= text.size() || !IsDigit(text[*pos])) return false;
-  for (; *pos < text.size() && IsDigit(text[*pos]); ++*pos) {
-    *exponent = std::min(kExponentLimit, *exponent * 10 + (text[*pos] - '0'));
-  }
-  if (negative) *exponent = -*exponent;
-  return true;
+  return ReadDecimalExponent(text, pos, kExponentLimit, exponent) !=
+         ExponentRead::kIncomplete;
 }
 
 // Reads ".", digits and an optional exponent at `*pos`, after the integer

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "startup_report/startup_report.h"
 #include "testing/mem_env.h"
 #include "testing/sqlite_fixture.h"
+#include "testing/temp_folder.h"
 
 #ifndef _WIN32
 #include <grp.h>
@@ -33,15 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testing::FileBytes;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  testing::PutFile(path, bytes);
 }
 
 // Every entry of `folder` with the bytes of each file ("/" for a folder).
@@ -52,7 +46,7 @@ std::vector<std::pair<std::string, std::string>> Listing(
     entries.emplace_back(entry.path().string(),
                          entry.is_directory()
                              ? std::string("/")
-                             : ReadBytes(entry.path().string()));
+                             : FileBytes(entry.path().string()));
   }
   std::sort(entries.begin(), entries.end());
   return entries;
@@ -87,7 +81,7 @@ TEST(HostileGoodsTest, BrokenFileEndsTheRunWithDiskErrorAndStaysAsItWas) {
   {
     MemEnv env;
     MakeGoods(env.keyed_file_folder() + "/GOODS.db", 2500);
-    whole = ReadBytes(env.keyed_file_folder() + "/GOODS.db");
+    whole = FileBytes(env.keyed_file_folder() + "/GOODS.db");
   }
   ASSERT_GT(whole.size(), 8192u);
   const struct {
@@ -158,7 +152,7 @@ TEST(HostileGoodsTest, ValuesOfOtherKindsAreReadWithoutAWarning) {
                     " (2, 'caf' || char(233) || char(233) || char(233)"
                     " || printf('%.*c', 14, 'z')), (3, x'');"),
             "");
-  const std::string before = ReadBytes(path);
+  const std::string before = FileBytes(path);
   StartupReportTrace trace;
   EXPECT_EQ(RunStartupReport(env, env.KeyedFiles(), state, &trace),
             StartupOutcome::kReady);
@@ -170,7 +164,7 @@ TEST(HostileGoodsTest, ValuesOfOtherKindsAreReadWithoutAWarning) {
   EXPECT_EQ(trace.printed[0], (GoodsRecord{1, "plain"}));
   EXPECT_EQ(trace.printed[1], (GoodsRecord{0, ""}));
   EXPECT_EQ(trace.printed[4].goods, std::string(20, 'y'));
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(FileBytes(path), before);
 }
 
 #ifndef _WIN32
@@ -179,14 +173,14 @@ TEST(HostileGoodsTest, ValuesOfOtherKindsAreReadWithoutAWarning) {
 // (permission bits do not bind root): warning 30 with Access Denied, the
 // stop, and the file as it was.
 TEST(HostileGoodsTest, ReadOnlyFileEndsTheRunWithDiskError) {
-  char pattern[] = "/tmp/vellaro_goods_XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
+  testing::TempFolder temp("vellaro_goods");
+  const std::string folder = temp.path();
+  ASSERT_FALSE(folder.empty());
   ::chmod(folder.c_str(), 0777);
   const std::string path = folder + "/GOODS.db";
   MakeGoods(path, 3);
   ::chmod(path.c_str(), 0444);
-  const std::string before = ReadBytes(path);
+  const std::string before = FileBytes(path);
 
   constexpr int kCannotSetUp = 77;
   const pid_t child = ::fork();
@@ -215,8 +209,7 @@ TEST(HostileGoodsTest, ReadOnlyFileEndsTheRunWithDiskError) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   const int code = WEXITSTATUS(status);
-  EXPECT_EQ(ReadBytes(path), before);
-  fs::remove_all(folder);
+  EXPECT_EQ(FileBytes(path), before);
   if (code == kCannotSetUp) GTEST_SKIP() << "no unprivileged user";
   EXPECT_EQ(code, 0) << "expected warning 30 (Access Denied) and the stop";
 }
