@@ -64,23 +64,6 @@ def can_run_unprivileged():
     return shutil.which("setpriv") is not None
 
 
-def write_lock_held(path):
-    """True when a process holds the advisory write lock on `path`. Read
-    from /proc/locks, so that looking never takes a lock of its own."""
-    try:
-        inode = os.stat(path).st_ino
-        with open("/proc/locks") as f:
-            locks = f.read().splitlines()
-    except OSError:
-        return False
-    for line in locks:
-        fields = line.split()
-        if ("FLOCK" in fields and "WRITE" in fields and
-                any(f.endswith(":%d" % inode) for f in fields)):
-            return True
-    return False
-
-
 class HostileTest(unittest.TestCase):
 
     def setUp(self):
@@ -463,33 +446,25 @@ class TwoRunsTest(HostileTest):
             self.assertEqual(parts["Report.RTF"],
                              self.read(os.path.join("KQ", "%d.RTF" % instance)))
 
-    def test_same_message_path_one_wins(self):
-        """The run that holds the message file wins; the other writes
-        nothing; the file is never a mix of the two."""
+    def test_same_message_path_each_lands_whole(self):
+        """Each run writes its message beside the name and puts it in
+        place whole: the file is one of the two, never a mix."""
         for instance in (5, 6):
             for page in (1, 2):
                 self.put(os.path.join("KQ", "%d%d.WMF" % (instance, page)),
                          some_bytes(6 << 20, page))
         self.run_vellaro()
         first = self.start_vellaro(*self.args(5, "first"))
-        # Wait until the first holds the message file, then start the other.
-        held = False
-        deadline = time.monotonic() + 60
-        while not held and first.poll() is None and \
-                time.monotonic() < deadline:
-            held = write_lock_held(self.path("out.eml"))
         second = self.start_vellaro(*self.args(6, "second"))
         self.assertEqual(self.finish(second), "")
-        second_done_first = first.poll() is None
         self.assertEqual(self.finish(first), "")
 
         msg = email.message_from_bytes(self.message())
         self.assertIn(msg["Subject"], ("first", "second"))
         self.assertEqual(self.read("out.eml").count(b"\r\nSubject: "), 1)
         self.assertEqual(self.read("out.eml").count(b"------=_1_--"), 1)
-        if held and second_done_first:
-            # The second ran while the first held the file: it gave way.
-            self.assertEqual(msg["Subject"], "first")
+        self.assertEqual([n for n in os.listdir(self.dir)
+                          if n.startswith(".vellaro-")], [])
 
 
 class GoodsFileTest(HostileTest):

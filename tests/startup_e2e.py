@@ -315,17 +315,22 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(self.read_goods(), before)
         self.assertTrue(os.path.isdir(os.path.join(self.folder, "KQ")))
 
-    def test_file_that_cannot_be_created_ends_the_program(self):
-        os.symlink(os.path.join(self.folder, "missing", "GOODS.db"),
-                   self.goods)
+    def test_link_that_leads_nowhere_is_not_created_through(self):
+        """A link at the name is never followed, not even to create the
+        file: the open is refused with the warning of a file that cannot
+        be opened."""
+        os.makedirs(os.path.join(self.folder, "elsewhere"))
+        target = os.path.join(self.folder, "elsewhere", "GOODS.db")
+        os.symlink(target, self.goods)
         err = self.run_vellaro("5", CALL)
         self.assertBoxes(
             err,
-            box("File Creation Error",
-                "Error: (unable to open database file (14)) creating "
-                "GOODS.db.  Press OK to end this application."),
-            stop("File Creation Error!"))
+            box("File Access Error",
+                "File (GOODS.db) could not be opened.  "
+                "Error: unable to open database file (14)."),
+            stop("Disk Error"))
         self.assertFalse(self.message_made())
+        self.assertFalse(os.path.lexists(target))
 
     @unittest.skipIf(os.geteuid() == 0, "permissions do not bind root")
     def test_write_protected_file_ends_with_disk_error(self):

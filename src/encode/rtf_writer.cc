@@ -14,6 +14,7 @@
 #include "encode/paths.h"
 #include "encode/rtf_text.h"
 #include "encode/simd.h"
+#include "env/output_file.h"
 
 namespace vellaro {
 namespace {
@@ -220,16 +221,20 @@ std::size_t AppendHex(const unsigned char* in, std::size_t n,
   return column;
 }
 
-// Closes the document. A document whose writing failed is broken: it is
-// deleted where possible and reported as not written, whatever `result`
-// the pages gave.
-EmlResult CloseDocument(Env& env, const std::string& path, BufferedWriter& out,
-                        EmlResult result) {
+// Closes the document and puts it in place under its name. A document
+// whose writing failed is broken: it is discarded and reported as not
+// written, whatever `result` the pages gave. A complete document is shown
+// to `on_complete` first.
+EmlResult CloseDocument(OutputFile& output, BufferedWriter& out,
+                        const RtfRequest& request, EmlResult result) {
   if (!out.Close().ok()) {
-    // Removed where possible; the result says "not written" either way.
-    (void)env.DeleteFile(path);
+    output.Discard();
     return EmlResult::kNotWritten;
   }
+  if (result == EmlResult::kDone && request.on_complete) {
+    request.on_complete(output.temporary());
+  }
+  if (!output.PutInPlace().ok()) return EmlResult::kNotWritten;
   return result;
 }
 
@@ -247,10 +252,9 @@ EmlResult MakeRTFFile(Env& env, const AppState& state,
   // name another file.
   const std::string path(FieldPath(request.rtf_path));
   if (path.empty()) return EmlResult::kNotWritten;
-  // A missing file is no error, and one that cannot go fails the create.
-  (void)env.DeleteFile(path);
+  OutputFile output(env, path);
   std::unique_ptr<WritableFile> file;
-  if (!env.CreateForWriting(path, &file).ok()) return EmlResult::kNotWritten;
+  if (!output.Create(&file).ok()) return EmlResult::kNotWritten;
   BufferedWriter out(std::move(file));
   out.set_tap(request.tap);
 
@@ -260,12 +264,12 @@ EmlResult MakeRTFFile(Env& env, const AppState& state,
     out.Append(page_head);
     if (!WriteMetafileHex(env, PageFilePath(state, page), out).ok()) {
       // The document stays on disk, ending inside this page's group.
-      return CloseDocument(env, path, out, EmlResult::kUnreadable);
+      return CloseDocument(output, out, request, EmlResult::kUnreadable);
     }
     out.Append(kRtfPageSeparator);
   }
   out.Append(kRtfDocumentEnd);
-  return CloseDocument(env, path, out, EmlResult::kDone);
+  return CloseDocument(output, out, request, EmlResult::kDone);
 }
 
 Status WriteMetafileHex(Env& env, std::string_view path, BufferedWriter& out) {

@@ -5,6 +5,7 @@
 
 #include <vellaro/vellaro.h>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "base/app_state.h"
@@ -26,6 +27,11 @@ struct RtfRequest {
   std::uint8_t landscape = 0;  // non-zero: landscape
   // Receives every byte of the document as it is written (null: none).
   ByteSink* tap = nullptr;
+  // Called with the path of the complete document, still under its
+  // temporary name, just before it is put in place (empty: nothing to
+  // call): copies made there are copies of this run's own document,
+  // whatever other runs put under the final name meanwhile.
+  std::function<void(std::string_view document)> on_complete;
 };
 
 // MakeRTFFile: writes the RTF document of pages 1..page_count, whose files
@@ -35,15 +41,19 @@ struct RtfRequest {
 // scale_percent, in one paragraph, with paper words, margins and the time
 // of writing (env.Now()) in its header. One picture tag, drawn from
 // env.RandomBetween, serves every page of the document. The clock and the
-// tag are read before page_count is checked. The document is deleted first
-// and then created with other writers denied.
+// tag are read before page_count is checked. The document is written to a
+// temporary beside its name and put in place whole (OutputFile): until then
+// the name keeps the document it held, and a link there is replaced, never
+// written through.
 //
-// Returns kDone when the document was written and closed; kUnreadable when a
-// page file cannot be opened or read to its end (the document is closed and
-// left on disk, ending with that page's picture prefix and picture text);
-// kNotWritten when page_count is 0 (nothing touched), when the document
-// cannot be created, or when a write to it fails (the broken document is then
-// deleted where possible). The values are those of MakeEMLFile's results.
+// Returns kDone when the document was written and put in place; kUnreadable
+// when a page file cannot be opened or read to its end (the document is put
+// in place as it stands, ending with that page's picture prefix and picture
+// text); kNotWritten when page_count is 0 (nothing touched), when the
+// document cannot be created (a folder stands at its name, say: decided
+// before any of it is written), or when a write to it or its putting in
+// place fails (then nothing of it is left). The values are those of
+// MakeEMLFile's results.
 EmlResult MakeRTFFile(Env& env, const AppState& state,
                       const RtfRequest& request);
 

@@ -260,11 +260,12 @@ TEST_F(RtfWriterTest, UncreatableDocumentGivesTwo) {
   request_.rtf_path = "/w/missing/5.RTF";
   EXPECT_EQ(MakeRTFFile(env_, state_, request_), EmlResult::kNotWritten);
 
-  env_.PutFile(kRtfPath, "held by another program");
-  env_.HoldForWriting(kRtfPath);
+  // A folder at the name is never replaced.
+  env_.PutFolder(kRtfPath);
   request_.rtf_path = kRtfPath;
   EXPECT_EQ(MakeRTFFile(env_, state_, request_), EmlResult::kNotWritten);
-  EXPECT_EQ(env_.FileContents(kRtfPath), "held by another program");
+  EXPECT_TRUE(env_.FolderExists(kRtfPath));
+  EXPECT_EQ(env_.FilePaths().size(), 1u);  // the page only
 }
 
 TEST_F(RtfWriterTest, MissingPageEndsDocumentInsideItsGroup) {

@@ -50,6 +50,21 @@ struct MessageBox {
   int default_answer = kAnswerOk;
 };
 
+// The identity of a file: two names lead to one file exactly when their
+// identities are equal (the device and inode number; on Windows the volume
+// serial number and the file index).
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// The names of temporaries: "<kTemporaryPrefix><process id>-<random
+// hex><kTemporarySuffix>", so that a later run recognises them and knows
+// whose they are.
+inline constexpr std::string_view kTemporaryPrefix = ".vellaro-";
+inline constexpr std::string_view kTemporarySuffix = ".tmp";
+
 // Env: the operating-system boundary. One object per process (NativeEnv)
 // or per test (MemEnv). Each method states its contract; failures are
 // Status values holding the code and the path of the file or folder that
@@ -82,6 +97,51 @@ class Env {
   // target is written under the same rules as CreateForWriting, so a copy
   // onto its own source fails and leaves the source intact.
   virtual Status CopyFile(std::string_view from, std::string_view to) = 0;
+
+  // Creates a new, empty file in the folder of `path`, under a temporary
+  // name of its own (kTemporaryPrefix, this process's id, a random number,
+  // kTemporarySuffix), opens it for writing and sets `*temporary` to its
+  // path. The file is created exclusively: never through an existing name
+  // or a link. Nothing is created when `path` cannot take a file: a folder,
+  // device or other non-file standing at `path` gives kAccessDenied; a
+  // missing folder the system's error for it (kFileNotFound on POSIX,
+  // kPathNotFound on Windows). A file or a link at `path` is no
+  // obstacle: ReplaceFile puts the temporary in its place.
+  virtual Status CreateTemporary(std::string_view path, std::string* temporary,
+                                 std::unique_ptr<WritableFile>* file) = 0;
+
+  // Renames the file `from` to `to`, both in one folder: `to` names the
+  // whole new file at once, never a part of it. A file or link at `to` is
+  // replaced (a link itself, never what it points to); processes that hold
+  // the old file open keep reading it. (The POSIX backend removes an old
+  // file just before the rename, so the name may stand empty for that
+  // moment.) A folder at `to` is never replaced (kAccessDenied). On failure
+  // `from` stays as it was.
+  virtual Status ReplaceFile(std::string_view from, std::string_view to) = 0;
+
+  // Removes the name `path` of a file or a link (never what a link points
+  // to), also while other processes hold the file open: they keep what
+  // they opened. A folder, device or other non-file is never removed
+  // (kAccessDenied). Where the system refuses to remove a file in use
+  // (Windows), kFileIsLocked.
+  virtual Status RemoveName(std::string_view path) = 0;
+
+  // Removes the temporaries (see CreateTemporary) in `folder` whose
+  // processes are gone: runs killed before they put their files in place.
+  // Temporaries of running processes are left alone. Failures are ignored:
+  // this only tidies up.
+  virtual void RemoveStaleTemporaries(std::string_view folder) = 0;
+
+  // Sets `*id` to the identity of the file that `path` leads to, links
+  // followed. Errors: kFileNotFound, kPathNotFound (nothing there, or a
+  // link that leads nowhere), kAccessDenied.
+  virtual Status GetFileId(std::string_view path, FileId* id) = 0;
+
+  // `path` as a full path in one form: relative paths from the current
+  // directory, separators unified, "." and ".." levels resolved by their
+  // text, and on a system whose names ignore case, in one case. Two paths
+  // of one place give the same text, as far as the text can tell.
+  virtual std::string FullPath(std::string_view path) = 0;
 
   // Creates the one folder `path`; its parent must exist. A trailing
   // separator is allowed. An existing folder gives kAccessDenied.

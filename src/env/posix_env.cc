@@ -5,7 +5,9 @@
 // a second open for writing fails while the file is held, in this process
 // or another. A backslash in a path is a separator, like a slash.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -66,6 +69,56 @@ std::string NativePath(std::string_view path) {
   }
   return native;
 }
+
+// The folder part of `path` with its last separator ("" for a bare name).
+std::string_view FolderPart(std::string_view path) {
+  const std::size_t last = path.find_last_of("/\\");
+  return last == std::string_view::npos ? std::string_view()
+                                        : path.substr(0, last + 1);
+}
+
+// `path` from the current directory `cwd`, slashes only, with "." and
+// ".." levels resolved by their text and repeated separators collapsed.
+std::string LexicalFullPath(std::string_view cwd, std::string_view path) {
+  std::string raw = NativePath(path);
+  if (raw.empty() || raw[0] != '/') raw = std::string(cwd) + "/" + raw;
+  std::vector<std::string_view> levels;
+  std::string_view rest = raw;
+  while (!rest.empty()) {
+    const std::size_t next = std::min(rest.find('/'), rest.size());
+    const std::string_view level = rest.substr(0, next);
+    rest.remove_prefix(std::min(next + 1, rest.size()));
+    if (level == "..") {
+      if (!levels.empty()) levels.pop_back();
+    } else if (!level.empty() && level != ".") {
+      levels.push_back(level);
+    }
+  }
+  std::string full;
+  for (std::string_view level : levels) full.append("/").append(level);
+  return full.empty() ? "/" : full;
+}
+
+// The process id in the temporary's name `name`, or 0 when `name` is no
+// temporary's name.
+pid_t TemporaryOwner(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) ||
+      !name.ends_with(kTemporarySuffix)) {
+    return 0;
+  }
+  name.remove_prefix(kTemporaryPrefix.size());
+  pid_t pid = 0;
+  const auto [end, ec] =
+      std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (ec != std::errc() || end == name.data() + name.size() || *end != '-') {
+    return 0;
+  }
+  return pid > 0 ? pid : 0;
+}
+
+// True when the process `pid` is still there (a process of another user
+// counts: it is there, only not ours to signal).
+bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // Owns a file descriptor; closes it on destruction.
 class Fd {
@@ -271,7 +324,9 @@ ConsoleStyle ConsoleStyleNow() {
 class PosixEnv final : public Env {
  public:
   explicit PosixEnv(std::string tail)
-      : tail_(std::move(tail)), random_(std::random_device{}()) {}
+      : tail_(std::move(tail)),
+        random_(std::random_device{}()),
+        names_(std::random_device{}()) {}
 
   Status OpenForReading(std::string_view path,
                         std::unique_ptr<SequentialFile>* file) override {
@@ -295,13 +350,135 @@ class PosixEnv final : public Env {
     Fd source;
     ErrorCode code = OpenLocked(NativePath(from), O_RDONLY, LOCK_SH, &source);
     if (code != kOk) return Status(code, from);
+    // A target that leads to the source itself would replace it with what
+    // is read of it while it goes: refused, the source stays as it is.
+    struct stat source_stat;
+    struct stat target_stat;
+    if (::fstat(source.get(), &source_stat) == 0 &&
+        ::stat(NativePath(to).c_str(), &target_stat) == 0 &&
+        source_stat.st_dev == target_stat.st_dev &&
+        source_stat.st_ino == target_stat.st_ino) {
+      return Status(kAccessDenied, to);
+    }
+    std::string temporary;
     std::unique_ptr<WritableFile> target;
-    code = CreateCode(to, &target);
-    if (code != kOk) return Status(code, to);
+    if (Status made = CreateTemporary(to, &temporary, &target); !made.ok()) {
+      return made;
+    }
     code = CopyThroughWriter(source.get(), std::move(target));
+    if (code == kOk) code = ReplaceFile(temporary, to).code();
     // A half-written copy is worse than none.
-    if (code != kOk) ::unlink(NativePath(to).c_str());
+    if (code != kOk) ::unlink(NativePath(temporary).c_str());
     return Status(code, to);
+  }
+
+  Status CreateTemporary(std::string_view path, std::string* temporary,
+                         std::unique_ptr<WritableFile>* file) override {
+    const std::string native = NativePath(path);
+    struct stat st;
+    if (native.empty() || native.back() == '/') {
+      return Status(kAccessDenied, path);
+    }
+    if (::lstat(native.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        return Status(kAccessDenied, path);
+      }
+    } else if (errno != ENOENT) {
+      return Status(CodeFromErrno(errno), path);
+    }
+    const std::string_view folder = FolderPart(path);
+    RemoveStaleTemporaries(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name(folder);
+      name.append(kTemporaryPrefix).append(std::to_string(::getpid()));
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx",
+                    static_cast<unsigned long long>(names_()));
+      name.append("-").append(hex).append(kTemporarySuffix);
+      // O_EXCL with O_NOFOLLOW: a new file, never an existing one or the
+      // target of a link planted under the name.
+      Fd fd(::open(
+          NativePath(name).c_str(),
+          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+          0666));
+      if (fd.get() < 0) {
+        if (errno == EEXIST) continue;
+        return Status(CodeFromErrno(errno), path);
+      }
+      // Held while it is written: a run that tidies up never takes it for
+      // a stale one.
+      (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
+      *temporary = std::move(name);
+      *file = std::make_unique<PosixWritableFile>(fd.release());
+      return kOk;
+    }
+    return Status(kAccessDenied, path);
+  }
+
+  Status ReplaceFile(std::string_view from, std::string_view to) override {
+    const std::string target = NativePath(to);
+    // A file at `to` is removed first. Renamed over, it would make ext4
+    // (auto_da_alloc) write all of the new file out at once, which costs
+    // a large output a third of its run; removed, the name stands empty
+    // only between these two calls, and never holds a part of a file. A
+    // link is removed itself; a folder stays and fails the rename
+    // (EISDIR).
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      (void)::unlink(target.c_str());  // the rename says what went wrong
+    }
+    return Status(::rename(NativePath(from).c_str(), target.c_str()) == 0
+                      ? kOk
+                      : CodeFromErrno(errno),
+                  to);
+  }
+
+  Status RemoveName(std::string_view path) override {
+    const std::string native = NativePath(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0) {
+      return Status(CodeFromErrno(errno), path);
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      return Status(kAccessDenied, path);
+    }
+    return Status(::unlink(native.c_str()) == 0 ? kOk : CodeFromErrno(errno),
+                  path);
+  }
+
+  // A temporary is stale when its process is gone and no one holds it
+  // (the lock also covers a process of another pid namespace).
+  void RemoveStaleTemporaries(std::string_view folder) override {
+    const std::string native = folder.empty() ? "." : NativePath(folder);
+    DIR* dir = ::opendir(native.c_str());
+    if (dir == nullptr) return;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+      const pid_t owner = TemporaryOwner(entry->d_name);
+      if (owner == 0 || owner == self || ProcessAlive(owner)) continue;
+      Fd fd(::openat(::dirfd(dir), entry->d_name,
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      if (fd.get() < 0 || !IsRegularFd(fd.get()) ||
+          ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        continue;
+      }
+      (void)::unlinkat(::dirfd(dir), entry->d_name, 0);  // tidying only
+    }
+    ::closedir(dir);
+  }
+
+  Status GetFileId(std::string_view path, FileId* id) override {
+    struct stat st;
+    if (::stat(NativePath(path).c_str(), &st) != 0) {
+      return Status(CodeFromErrno(errno), path);
+    }
+    *id = FileId{static_cast<std::uint64_t>(st.st_dev),
+                 static_cast<std::uint64_t>(st.st_ino)};
+    return kOk;
+  }
+
+  std::string FullPath(std::string_view path) override {
+    return LexicalFullPath(CurrentDirectory(), path);
   }
 
   Status CreateFolder(std::string_view path) override {
@@ -424,6 +601,7 @@ class PosixEnv final : public Env {
 
   std::string tail_;
   std::mt19937_64 random_;
+  std::mt19937_64 names_;  // the random part of temporaries' names
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "env/env.h"
+#include "env/output_file.h"
 #include "testing/temp_folder.h"
 
 namespace vellaro {
@@ -159,6 +160,123 @@ TEST_F(PosixEnvTest, LargeFilesAndCopiesKeepNoReservedBlocks) {
     // own bookkeeping; far less than the reservations made on the way.
     EXPECT_LE(st.st_blocks * 512, st.st_size + (256 << 10)) << name;
   }
+}
+
+// Files written through a temporary (OutputFile): a link planted at the
+// final name is replaced, never written through, and the file it leads to
+// keeps its bytes; nothing stands under the name until the file is whole.
+TEST_F(PosixEnvTest, OutputsReplaceLinksAtTheirNamesAndNeverFollowThem) {
+  Put(Path("victim"), "the victim's bytes");
+  const struct {
+    const char* name;
+    void (*plant)(const std::string& victim, const std::string& at);
+  } cases[] = {
+      {"symbolic link",
+       [](const std::string& victim, const std::string& at) {
+         fs::create_symlink(victim, at);
+       }},
+      {"hard link",
+       [](const std::string& victim, const std::string& at) {
+         fs::create_hard_link(victim, at);
+       }},
+      {"dangling link",
+       [](const std::string& victim, const std::string& at) {
+         fs::create_symlink(victim + ".new", at);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path("out"));
+    c.plant(Path("victim"), Path("out"));
+    OutputFile output(env_, Path("out"));
+    std::unique_ptr<WritableFile> file;
+    ASSERT_EQ(output.Create(&file), kOk);
+    ASSERT_EQ(file->Append("new output"), kOk);
+    ASSERT_EQ(file->Close(), kOk);
+    EXPECT_EQ(fs::symlink_status(Path("out")).type() == fs::file_type::symlink,
+              std::string(c.name) != "hard link");  // not in place yet
+    ASSERT_EQ(output.PutInPlace(), kOk);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("out"))));
+    EXPECT_EQ(Get(Path("out")), "new output");
+    EXPECT_EQ(Get(Path("victim")), "the victim's bytes");
+    EXPECT_FALSE(fs::exists(Path("victim.new")));
+    // The copy goes the same way.
+    fs::remove(Path("out"));
+    c.plant(Path("victim"), Path("out"));
+    ASSERT_EQ(env_.CopyFile(Path("out.src"), Path("out")), kFileNotFound);
+    Put(Path("out.src"), "copied");
+    ASSERT_EQ(env_.CopyFile(Path("out.src"), Path("out")), kOk);
+    EXPECT_EQ(Get(Path("out")), "copied");
+    EXPECT_EQ(Get(Path("victim")), "the victim's bytes");
+    fs::remove(Path("out.src"));
+  }
+  // Only the victim and the output are left: no temporary.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);
+}
+
+TEST_F(PosixEnvTest, TemporariesNeedAPlaceThatCanTakeAFile) {
+  fs::create_directory(Path("box"));
+  std::string temporary;
+  std::unique_ptr<WritableFile> file;
+  EXPECT_EQ(env_.CreateTemporary(Path("box"), &temporary, &file),
+            kAccessDenied);
+  EXPECT_EQ(env_.CreateTemporary(Path("box/"), &temporary, &file),
+            kAccessDenied);
+  EXPECT_EQ(env_.CreateTemporary(Path("missing/out"), &temporary, &file),
+            kFileNotFound);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
+  // A folder stands in the way of the rename too, and is never replaced.
+  ASSERT_EQ(env_.CreateTemporary(Path("out"), &temporary, &file), kOk);
+  ASSERT_EQ(file->Close(), kOk);
+  EXPECT_TRUE(temporary.starts_with(
+      Path(".vellaro-" + std::to_string(::getpid()) + "-")));
+  EXPECT_EQ(env_.ReplaceFile(temporary, Path("box")), kAccessDenied);
+  EXPECT_TRUE(fs::is_directory(Path("box")));
+  EXPECT_EQ(env_.RemoveName(Path("box")), kAccessDenied);
+  EXPECT_EQ(env_.RemoveName(temporary), kOk);
+}
+
+// Temporaries of processes that are gone are removed when the next
+// temporary is made in their folder; those of running processes stay.
+TEST_F(PosixEnvTest, StaleTemporariesOfProcessesThatAreGoneAreRemoved) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // gone for good
+  const std::string stale =
+      Path(".vellaro-" + std::to_string(child) + "-00000000000000ab.tmp");
+  const std::string running = Path(".vellaro-1-00000000000000cd.tmp");
+  const std::string foreign = Path(".vellaro-x.tmp");
+  for (const std::string& path : {stale, running, foreign}) Put(path, "part");
+  std::string temporary;
+  std::unique_ptr<WritableFile> file;
+  ASSERT_EQ(env_.CreateTemporary(Path("out"), &temporary, &file), kOk);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(running));  // process 1 runs as long as the system
+  EXPECT_TRUE(fs::exists(foreign));
+  // Ours is never taken for a stale one, nor another's that is held.
+  env_.RemoveStaleTemporaries(dir_);
+  EXPECT_TRUE(fs::exists(temporary));
+}
+
+TEST_F(PosixEnvTest, FileIdsFollowLinksAndFullPathsResolveTheirText) {
+  Put(Path("a"), "a");
+  Put(Path("b"), "b");
+  fs::create_hard_link(Path("a"), Path("hard"));
+  fs::create_symlink(Path("a"), Path("soft"));
+  FileId a;
+  FileId id;
+  ASSERT_EQ(env_.GetFileId(Path("a"), &a), kOk);
+  for (const char* same : {"hard", "soft"}) {
+    ASSERT_EQ(env_.GetFileId(Path(same), &id), kOk);
+    EXPECT_EQ(id, a) << same;
+  }
+  ASSERT_EQ(env_.GetFileId(dir_ + "\\b", &id), kOk);
+  EXPECT_NE(id, a);
+  EXPECT_EQ(env_.GetFileId(Path("missing"), &id), kFileNotFound);
+
+  EXPECT_EQ(env_.FullPath(dir_ + "\\x\\..\\.//KQ\\5.RTF"), dir_ + "/KQ/5.RTF");
+  EXPECT_EQ(env_.FullPath("KQ/../out.eml"),
+            env_.CurrentDirectory() + "/out.eml");
 }
 
 TEST_F(PosixEnvTest, TruncateCutsBackAndAppendingGoesOnFromThere) {

@@ -10,10 +10,13 @@
 // and nowhere else. A slash in a path is a separator, like a backslash.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "env/env.h"
 #include "env/win32_env.h"
@@ -69,6 +72,42 @@ std::wstring NativePath(std::string_view path) {
   std::string native(path);
   std::replace(native.begin(), native.end(), '/', '\\');
   return WideFromAnsi(native);
+}
+
+// The folder part of `path` with its last separator ("" for a bare name).
+std::string_view FolderPart(std::string_view path) {
+  const std::size_t last = path.find_last_of("/\\");
+  return last == std::string_view::npos ? std::string_view()
+                                        : path.substr(0, last + 1);
+}
+
+// The process id in the temporary's name `name`, or 0 when `name` is no
+// temporary's name.
+DWORD TemporaryOwner(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) ||
+      !name.ends_with(kTemporarySuffix)) {
+    return 0;
+  }
+  name.remove_prefix(kTemporaryPrefix.size());
+  DWORD pid = 0;
+  const auto [end, ec] =
+      std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (ec != std::errc() || end == name.data() + name.size() || *end != '-') {
+    return 0;
+  }
+  return pid;
+}
+
+// True when the process `pid` is still running (one we may not look at
+// counts: it is there).
+bool ProcessAlive(DWORD pid) {
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD exit_code = 0;
+  const bool running =
+      ::GetExitCodeProcess(process, &exit_code) && exit_code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return running;
 }
 
 // Owns a file handle; closes it on destruction.
@@ -278,7 +317,8 @@ class Win32Env final : public Env {
   Win32Env(std::string tail, Win32BoxFunction show_box)
       : tail_(std::move(tail)),
         show_box_(std::move(show_box)),
-        random_(RandomSeed()) {}
+        random_(RandomSeed()),
+        names_(RandomSeed()) {}
 
   Status OpenForReading(std::string_view path,
                         std::unique_ptr<SequentialFile>* file) override {
@@ -328,31 +368,201 @@ class Win32Env final : public Env {
 
   Status CopyFile(std::string_view from, std::string_view to) override {
     // The source is held, other writers denied, for the whole copy: no one
-    // changes it meanwhile, and the target cannot be the source under any
-    // name, since the source cannot be deleted or opened for writing while
-    // it is held.
+    // changes it meanwhile. A target that leads to the source itself is
+    // refused and the source stays as it is.
     std::unique_ptr<SequentialFile> source;
     Status status = OpenForReading(from, &source);
     if (!status.ok()) return status;
-    // The old target goes first, under the rules of DeleteFile (never a
-    // folder, never a file someone holds); the copy then creates a new one,
-    // so a failed copy can remove what it wrote without ever removing a
-    // file it did not make.
-    status = DeleteFile(to);
-    if (!status.ok() && status.code() != kFileNotFound) return status;
-    std::wstring native_to = NativePath(to);
-    if (::CopyFileW(NativePath(from).c_str(), native_to.c_str(), TRUE)) {
+    FileId source_id;
+    FileId target_id;
+    if (GetFileId(from, &source_id).ok() && GetFileId(to, &target_id).ok() &&
+        source_id == target_id) {
+      return Status(kAccessDenied, to);
+    }
+    std::string temporary;
+    std::unique_ptr<WritableFile> target;
+    status = CreateTemporary(to, &temporary, &target);
+    if (!status.ok()) return status;
+    std::vector<char> block(1 << 20);
+    while (status.ok()) {
+      std::size_t got = 0;
+      status = source->Read(block.data(), block.size(), &got);
+      if (!status.ok() || got == 0) break;
+      status = target->Append(std::string_view(block.data(), got));
+    }
+    if (Status closed = target->Close(); status.ok()) status = closed;
+    if (status.ok()) status = ReplaceFile(temporary, to);
+    // A half-written copy is worse than none.
+    if (!status.ok()) ::DeleteFileW(NativePath(temporary).c_str());
+    return std::move(status).WithPath(to);
+  }
+
+  Status CreateTemporary(std::string_view path, std::string* temporary,
+                         std::unique_ptr<WritableFile>* file) override {
+    const std::wstring native = NativePath(path);
+    if (native.empty() || native.back() == L'\\') {
+      return Status(kAccessDenied, path);
+    }
+    // What stands at the name, looked at without following a link: a
+    // folder, a device or a read-only file is never replaced.
+    Handle existing(::CreateFileW(
+        native.c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    DWORD attributes = 0;
+    if (existing.valid() && (!IsRegularFile(existing.get(), &attributes) ||
+                             (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+      return Status(kAccessDenied, path);
+    }
+    existing.reset();
+    const std::string_view folder = FolderPart(path);
+    RemoveStaleTemporaries(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx",
+                    static_cast<unsigned long long>(names_()));
+      std::string name(folder);
+      name.append(kTemporaryPrefix)
+          .append(std::to_string(::GetCurrentProcessId()))
+          .append("-")
+          .append(hex)
+          .append(kTemporarySuffix);
+      // CREATE_NEW: a new file, never an existing one or what a link
+      // planted under the name leads to.
+      Handle handle(::CreateFileW(NativePath(name).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!handle.valid()) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+          continue;
+        }
+        return Status(CodeFromWin32Error(error), path);
+      }
+      *temporary = std::move(name);
+      *file = std::make_unique<Win32WritableFile>(handle.release());
       return kOk;
     }
-    DWORD error = ::GetLastError();
-    // A half-written copy is worse than none. A target that someone else
-    // made in the meantime is theirs and stays.
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      // What the copy left is removed if it can be; the copy's own error is
-      // the one to report.
-      (void)DeleteFile(to);
+    return Status(kAccessDenied, path);
+  }
+
+  Status ReplaceFile(std::string_view from, std::string_view to) override {
+    // What stands at `to` is looked at first, as the rename will take it:
+    // for deletion, sharing everything, without following a link. A file
+    // someone holds without sharing deletion cannot be replaced
+    // (kFileIsLocked), nor can a read-only file, a folder or a device.
+    Handle target(::CreateFileW(
+        NativePath(to).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (target.valid()) {
+      DWORD attributes = 0;
+      if (!IsRegularFile(target.get(), &attributes) ||
+          (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Status(kAccessDenied, to);
+      }
+    } else if (::GetLastError() == ERROR_SHARING_VIOLATION) {
+      return Status(kFileIsLocked, to);
     }
-    return Status(CodeFromWin32Error(error), to);
+    const bool replacing = target.valid();
+    target.reset();
+    // A rename replaces the entry `to` itself: a link there (a reparse
+    // point) is replaced, not followed.
+    if (::MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(),
+                      MOVEFILE_REPLACE_EXISTING)) {
+      return kOk;
+    }
+    // A file that is there and may be replaced, but is not: it is in use
+    // (open, even sharing deletion).
+    const DWORD error = ::GetLastError();
+    return Status(replacing && error == ERROR_ACCESS_DENIED
+                      ? kFileIsLocked
+                      : CodeFromWin32Error(error),
+                  to);
+  }
+
+  Status RemoveName(std::string_view path) override {
+    // Like DeleteFile, but sharing everything: only a holder that shares no
+    // deletion keeps the file (kFileIsLocked).
+    Handle handle(::CreateFileW(
+        NativePath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle.valid()) return Status(LastErrorCode(), path);
+    DWORD attributes = 0;
+    if (!IsRegularFile(handle.get(), &attributes)) {
+      return Status(kAccessDenied, path);
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!::SetFileInformationByHandle(handle.get(), FileDispositionInfo,
+                                      &disposition, sizeof disposition)) {
+      return Status(LastErrorCode(), path);
+    }
+    return kOk;
+  }
+
+  // A temporary is stale when its process has ended; one that is still
+  // open cannot be deleted and stays.
+  void RemoveStaleTemporaries(std::string_view folder) override {
+    const std::wstring native_folder = NativePath(folder);
+    const std::wstring pattern =
+        native_folder + WideFromAnsi(std::string(kTemporaryPrefix)) + L"*" +
+        WideFromAnsi(std::string(kTemporarySuffix));
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const DWORD self = ::GetCurrentProcessId();
+    do {
+      const std::string name = AnsiFromWide(found.cFileName);
+      const DWORD owner = TemporaryOwner(name);
+      if (owner == 0 || owner == self || ProcessAlive(owner) ||
+          (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        continue;
+      }
+      ::DeleteFileW((native_folder + found.cFileName).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+  }
+
+  Status GetFileId(std::string_view path, FileId* id) override {
+    Handle handle(::CreateFileW(
+        NativePath(path).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid()) return Status(LastErrorCode(), path);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle.get(), &info)) {
+      return Status(LastErrorCode(), path);
+    }
+    *id =
+        FileId{info.dwVolumeSerialNumber,
+               (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    return kOk;
+  }
+
+  // GetFullPathNameW resolves "." and ".." and the current directory and
+  // drive; names ignore case, so the text is taken in upper case.
+  std::string FullPath(std::string_view path) override {
+    const std::wstring native = NativePath(path);
+    std::wstring full;
+    DWORD size = ::GetFullPathNameW(native.c_str(), 0, nullptr, nullptr);
+    while (size > full.size()) {
+      full.resize(size);
+      size = ::GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()),
+                                full.data(), nullptr);
+      if (size == 0) break;
+    }
+    if (size == 0) {
+      full = native;
+    } else {
+      full.resize(size);
+    }
+    if (!full.empty()) {
+      ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    }
+    return Utf8FromWide(full);
   }
 
   Status CreateFolder(std::string_view path) override {
@@ -420,6 +630,7 @@ class Win32Env final : public Env {
   std::string tail_;
   Win32BoxFunction show_box_;
   std::mt19937_64 random_;
+  std::mt19937_64 names_;  // the random part of temporaries' names
 };
 
 }  // namespace

@@ -8,10 +8,12 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "env/output_file.h"
 #include "env/win32_text.h"
 #include "env/win32_windows.h"
 #include "keyed/sqlite_keyed_file.h"
@@ -331,8 +333,7 @@ TEST_F(Win32EnvTest, CopyReplacesTheTargetButNeverItsOwnSource) {
       AnsiFromWide(dir_) + "/./source.txt",
   };
   for (const std::string& target : same) {
-    EXPECT_EQ(env_->CopyFile(Path(L"source.txt"), target), kFileIsLocked)
-        << target;
+    EXPECT_NE(env_->CopyFile(Path(L"source.txt"), target), kOk) << target;
     EXPECT_EQ(Get(L"source.txt"), "new data");
   }
 
@@ -341,6 +342,87 @@ TEST_F(Win32EnvTest, CopyReplacesTheTargetButNeverItsOwnSource) {
   EXPECT_EQ(env_->CopyFile(Path(L"missing.txt"), Path(L"target.txt")),
             kFileNotFound);
   EXPECT_EQ(Get(L"target.txt"), "untouched");
+}
+
+// Files written through a temporary (OutputFile): a link at the final
+// name is replaced, never written through; a folder there is never
+// replaced; nothing but the output is left.
+TEST_F(Win32EnvTest, OutputsReplaceLinksAtTheirNamesAndNeverFollowThem) {
+  Put(L"victim.txt", "the victim's bytes");
+  auto hard = [this] {
+    return ::CreateHardLinkW(WidePath(L"out.txt").c_str(),
+                             WidePath(L"victim.txt").c_str(), nullptr) != 0;
+  };
+  auto symbolic = [this] {
+    return ::CreateSymbolicLinkW(WidePath(L"out.txt").c_str(),
+                                 WidePath(L"victim.txt").c_str(), 0) != 0;
+  };
+  int planted = 0;
+  const std::function<bool()> plants[] = {hard, symbolic};
+  for (const auto& plant : plants) {
+    ::DeleteFileW(WidePath(L"out.txt").c_str());
+    if (!plant()) continue;  // symbolic links need a right we may lack
+    ++planted;
+    OutputFile output(*env_, Path(L"out.txt"));
+    std::unique_ptr<WritableFile> file;
+    ASSERT_EQ(output.Create(&file), kOk);
+    ASSERT_EQ(file->Append("new output"), kOk);
+    ASSERT_EQ(file->Close(), kOk);
+    ASSERT_EQ(output.PutInPlace(), kOk);
+    EXPECT_EQ(Get(L"out.txt"), "new output");
+    EXPECT_EQ(Get(L"victim.txt"), "the victim's bytes");
+  }
+  EXPECT_GE(planted, 1);
+  ASSERT_TRUE(::CreateDirectoryW(WidePath(L"box").c_str(), nullptr));
+  std::string temporary;
+  std::unique_ptr<WritableFile> file;
+  EXPECT_EQ(env_->CreateTemporary(Path(L"box"), &temporary, &file),
+            kAccessDenied);
+  EXPECT_EQ(env_->CreateTemporary("NUL", &temporary, &file), kAccessDenied);
+  ASSERT_EQ(env_->CreateTemporary(Path(L"x.txt"), &temporary, &file), kOk);
+  ASSERT_EQ(file->Close(), kOk);
+  EXPECT_NE(env_->ReplaceFile(temporary, Path(L"box")), kOk);
+  EXPECT_EQ(env_->RemoveName(temporary), kOk);
+  std::set<std::wstring> left;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    left.insert(entry.path().filename().wstring());
+  }
+  EXPECT_EQ(left, (std::set<std::wstring>{L"box", L"out.txt", L"victim.txt"}));
+}
+
+// Temporaries of processes that are gone go when the next one is made in
+// their folder; this process's own stay.
+TEST_F(Win32EnvTest, StaleTemporariesOfProcessesThatAreGoneAreRemoved) {
+  const std::wstring stale = L".vellaro-4294967292-00000000000000ab.tmp";
+  const std::wstring own = L".vellaro-" +
+                           std::to_wstring(::GetCurrentProcessId()) +
+                           L"-00000000000000cd.tmp";
+  Put(stale, "part");
+  Put(own, "part");
+  std::string temporary;
+  std::unique_ptr<WritableFile> file;
+  ASSERT_EQ(env_->CreateTemporary(Path(L"out.txt"), &temporary, &file), kOk);
+  EXPECT_FALSE(Exists(stale));
+  EXPECT_TRUE(Exists(own));
+  file.reset();
+  EXPECT_EQ(env_->RemoveName(temporary), kOk);
+}
+
+TEST_F(Win32EnvTest, FileIdsSeeHardLinksAndFullPathsIgnoreCase) {
+  Put(L"a.txt", "a");
+  Put(L"b.txt", "b");
+  ASSERT_TRUE(::CreateHardLinkW(WidePath(L"hard.txt").c_str(),
+                                WidePath(L"a.txt").c_str(), nullptr));
+  FileId a;
+  FileId id;
+  ASSERT_EQ(env_->GetFileId(Path(L"a.txt"), &a), kOk);
+  ASSERT_EQ(env_->GetFileId(Path(L"hard.txt"), &id), kOk);
+  EXPECT_EQ(id, a);
+  ASSERT_EQ(env_->GetFileId(AnsiFromWide(dir_) + "/./B.TXT", &id), kOk);
+  EXPECT_NE(id, a);
+  EXPECT_EQ(env_->GetFileId(Path(L"missing.txt"), &id), kFileNotFound);
+  EXPECT_EQ(env_->FullPath(AnsiFromWide(dir_) + "/x/../KQ/5.rtf"),
+            env_->FullPath(Path(L"kq\\5.RTF")));
 }
 
 TEST_F(Win32EnvTest, CreatesOneFolderAtATime) {

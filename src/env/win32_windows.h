@@ -1,10 +1,10 @@
 // <windows.h> for the Win32 backend, without the macros that clash with the
 // runtime's own names.
 //
-// Under UNICODE, <windows.h> defines DeleteFile, CopyFile, MessageBox and
-// others as macros for their "W" functions; Env has methods and a struct of
-// those names. Code that includes this header calls the "W" functions by
-// their full names.
+// Under UNICODE, <windows.h> defines DeleteFile, CopyFile, ReplaceFile,
+// MessageBox and others as macros for their "W" functions; Env has methods and
+// a struct of those names. Code that includes this header calls the "W"
+// functions by their full names.
 
 #ifndef VELLARO_ENV_WIN32_WINDOWS_H_
 #define VELLARO_ENV_WIN32_WINDOWS_H_
@@ -22,5 +22,6 @@
 #undef CreateDirectory
 #undef DeleteFile
 #undef MessageBox
+#undef ReplaceFile
 
 #endif  // VELLARO_ENV_WIN32_WINDOWS_H_

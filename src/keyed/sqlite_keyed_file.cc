@@ -132,7 +132,9 @@ class SqliteKeyedFile final : public KeyedFile {
     just_created_ = false;
     if (db_ != nullptr) return Fail(kFileAlreadyOpen);
     if (!FileExists()) return Fail(kFileNotFound);
-    if (access == Access::kReadWrite && !PathAccess(SQLITE_ACCESS_READWRITE)) {
+    // A link is left to the open, which refuses it.
+    if (access == Access::kReadWrite && !IsLink() &&
+        !PathAccess(SQLITE_ACCESS_READWRITE)) {
       return Fail(kAccessDenied);
     }
     Connection db;
@@ -344,16 +346,27 @@ class SqliteKeyedFile final : public KeyedFile {
   }
 
   // Whether there is something at the path: a file of zero bytes does not
-  // count, as for SQLite. SQLite's Windows layer reports a folder as missing
-  // too (it takes the folder's size, 0, for an empty file); a folder is
-  // there all the same, and opening it fails.
+  // count, as for SQLite; a link does. SQLite's Windows layer reports a folder
+  // as missing too (it takes the folder's size, 0, for an empty file); a folder
+  // is there all the same, and opening it fails.
   bool FileExists() const {
     if (PathAccess(SQLITE_ACCESS_EXISTS)) return true;
+    // A link is something there, even one that leads nowhere: it is
+    // opened (and refused), never created through.
+    if (IsLink()) return true;
     std::error_code ignored;
     return PathAccess(SQLITE_ACCESS_READ) &&
            std::filesystem::is_directory(
                std::filesystem::path(std::u8string(path_.begin(), path_.end())),
                ignored);
+  }
+
+  // True when the name is a symbolic link.
+  bool IsLink() const {
+    std::error_code ignored;
+    return std::filesystem::is_symlink(
+        std::filesystem::path(std::u8string(path_.begin(), path_.end())),
+        ignored);
   }
 
   // Asks SQLite's OS layer about the file: SQLITE_ACCESS_EXISTS (a file of
@@ -369,9 +382,14 @@ class SqliteKeyedFile final : public KeyedFile {
     return result != 0;
   }
 
+  // Opens the file with `flags`, never through a link: a link at the name
+  // would let whoever planted it have the file read, created or written
+  // elsewhere. SQLite refuses the open (SQLITE_CANTOPEN), so a link gets
+  // the warnings of a file that cannot be opened.
   ErrorCode Connect(int flags, Connection* db) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &raw, flags, nullptr);
+    int rc = sqlite3_open_v2(path_.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     db->reset(raw);
     return rc == SQLITE_OK ? kOk : FailSqlite(rc, raw);
   }

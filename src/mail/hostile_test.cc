@@ -37,25 +37,6 @@
 #include <functional>
 #endif
 
-#ifndef _WIN32
-namespace {
-// When not empty, the next exclusive flock of this program first deletes
-// this file: another builder of the same message, making its own, in the
-// moment between a file's creation and its lock.
-std::string delete_before_lock;
-}  // namespace
-
-// Stands in for the C library's flock in this test program, so that a test
-// can act in that moment; every call is passed on to the kernel.
-extern "C" int flock(int fd, int operation) noexcept {
-  if (!delete_before_lock.empty() && (operation & LOCK_EX) != 0) {
-    ::unlink(delete_before_lock.c_str());
-    delete_before_lock.clear();
-  }
-  return static_cast<int>(::syscall(SYS_flock, fd, operation));
-}
-#endif
-
 namespace vellaro {
 namespace {
 
@@ -377,13 +358,14 @@ class HugePageEnv final : public MemEnv {
     *file = std::make_unique<GeneratedFile>(page_size_);
     return kOk;
   }
-  Status CreateForWriting(std::string_view path,
-                          std::unique_ptr<WritableFile>* file) override {
-    if (path != "/w/big.eml" && path != "/w/big.RTF") {
-      return MemEnv::CreateForWriting(path, file);
+  Status CreateTemporary(std::string_view path, std::string* temporary,
+                         std::unique_ptr<WritableFile>* file) override {
+    Status made = MemEnv::CreateTemporary(path, temporary, file);
+    if (made.ok() && (path == "/w/big.eml" || path == "/w/big.RTF")) {
+      // The temporary stays empty; the bytes go to the TailFile.
+      *file = std::make_unique<TailFile>(&seen);
     }
-    *file = std::make_unique<TailFile>(&seen);
-    return kOk;
+    return made;
   }
 
   TailFile::Seen seen;
@@ -775,6 +757,25 @@ class PausingEnv final : public Env {
   Status CreateFolder(std::string_view path) override {
     return base_.CreateFolder(path);
   }
+  Status CreateTemporary(std::string_view path, std::string* temporary,
+                         std::unique_ptr<WritableFile>* file) override {
+    return base_.CreateTemporary(path, temporary, file);
+  }
+  Status ReplaceFile(std::string_view from, std::string_view to) override {
+    return base_.ReplaceFile(from, to);
+  }
+  Status RemoveName(std::string_view path) override {
+    return base_.RemoveName(path);
+  }
+  void RemoveStaleTemporaries(std::string_view folder) override {
+    base_.RemoveStaleTemporaries(folder);
+  }
+  Status GetFileId(std::string_view path, FileId* id) override {
+    return base_.GetFileId(path, id);
+  }
+  std::string FullPath(std::string_view path) override {
+    return base_.FullPath(path);
+  }
   std::string CurrentDirectory() override { return base_.CurrentDirectory(); }
   std::string CommandTail() override { return base_.CommandTail(); }
   LocalTime Now() override { return base_.Now(); }
@@ -798,11 +799,12 @@ class PausingEnv final : public Env {
   Pipe* go_;
 };
 
-// Two builders with the same message path at once: the one that holds the
-// file wins, the other gets 2 and touches nothing; the file is the first
-// builder's message, whole, with nothing of the second in it.
-TEST_F(RealFilesTest, SecondBuilderOfTheSameMessageGivesTwo) {
+// Two builders with the same message path at once: each writes its own
+// message beside the name and puts it in place whole, so the name holds one
+// of them, never a mix, and never a part of one while it is written.
+TEST_F(RealFilesTest, TwoBuildersOfTheSameMessageEachLandWhole) {
   PutPages(2);
+  Put(params_.eml_file_name, "the previous message");
   Pipe ready;
   Pipe go;
   const pid_t first = ::fork();
@@ -815,10 +817,14 @@ TEST_F(RealFilesTest, SecondBuilderOfTheSameMessageGivesTwo) {
   }
   ready.KeepReadEnd();
   go.KeepWriteEnd();
-  ASSERT_EQ(ready.Receive(), 'r');  // the first holds its message file
+  ASSERT_EQ(ready.Receive(), 'r');  // the first is half way
+  // The old message went as the first started; the new one is not there.
+  EXPECT_FALSE(fs::exists(params_.eml_file_name));
 
   params_.mail_subject = "Second";
-  EXPECT_EQ(Build(), kEmlNotWritten);
+  EXPECT_EQ(Build(), kEmlDone);
+  EXPECT_NE(Get(params_.eml_file_name).find("Subject: Second\r\n"),
+            std::string::npos);
 
   go.Send('g');
   int status = 0;
@@ -829,19 +835,7 @@ TEST_F(RealFilesTest, SecondBuilderOfTheSameMessageGivesTwo) {
   EXPECT_NE(eml.find("Subject: First\r\n"), std::string::npos);
   EXPECT_EQ(eml.find("Second"), std::string::npos);
   EXPECT_EQ(eml.find("------=_1_--"), eml.size() - 14);
-}
-
-// A builder whose new message file is deleted before it could lock it (by
-// another builder of the same message, making its own) gives 2 and writes
-// nothing: a file that no name leads to is not taken for the message, which
-// would be lost with all it held.
-TEST_F(RealFilesTest, MessageDeletedBeforeItsLockGivesTwo) {
-  PutPages(1);
-  delete_before_lock = params_.eml_file_name;
-  EXPECT_EQ(Build(), kEmlNotWritten);
-  EXPECT_TRUE(delete_before_lock.empty());  // that moment came
-  EXPECT_FALSE(fs::exists(params_.eml_file_name));
-  EXPECT_EQ(Build(), kEmlDone);  // undisturbed, the next builder writes
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);  // KQ too
 }
 
 #endif  // _WIN32

@@ -190,10 +190,10 @@ TEST_F(MakeEMLFileTest, ReplacesAnExistingMessage) {
 
 TEST_F(MakeEMLFileTest, UnwritableMessageGivesTwo) {
   PutPages(1);
-  env_.PutFile(kMessagePath, "held");
-  env_.HoldForWriting(kMessagePath);
+  env_.PutFile(kMessagePath, "read-only");
+  env_.SetReadOnly(kMessagePath);
   EXPECT_EQ(Run(), kEmlNotWritten);
-  EXPECT_EQ(eml_, "held");
+  EXPECT_EQ(eml_, "read-only");
   params_.eml_file_name = "/missing/folder/out.eml";
   EXPECT_EQ(MakeEMLFile(env_, state_, params_), kEmlNotWritten);
   params_.eml_file_name = "   ";

@@ -103,51 +103,57 @@ void WritePdfPartHeaders(std::string_view file_name, LineWriter& out) {
   WriteTypedAttachmentHeaders(kPdfType, file_name, out);
 }
 
-// Copies the RTF work file to `copy`; a failure is only told (--verbose).
-void SaveCopy(Env& env, const AppState& state, const std::string& work_file,
+// Copies the RTF document `document` to `copy`; a failure is only told
+// (--verbose).
+void SaveCopy(Env& env, const AppState& state, std::string_view document,
               const std::string& copy) {
-  if (const Status copied = env.CopyFile(work_file, copy); !copied.ok()) {
+  if (const Status copied = env.CopyFile(document, copy); !copied.ok()) {
     NoteNotWritten(env, state, copy, copied.code());
   } else {
     NoteWritten(env, state, copy, "a copy of the RTF document");
   }
 }
 
-// Leaves copies of the RTF work file for the caller: in RTFCopyFolder (made
+// Leaves copies of the RTF document for the caller: in RTFCopyFolder (made
 // first) when one is given, and in the work folder, both named RTFName and
-// ".RTF". A copy that fails is not reported. A folder longer than its field
-// gets no copy and no folders: cut, it would name another folder.
+// ".RTF". A copy that fails is not reported. A copy whose name is a file
+// the run reads, the message or the work file itself is not made either.
 void SaveRtfCopies(Env& env, const AppState& state, const EmlParams& params,
-                   const std::string& work_file) {
-  const std::string_view name = Clip(params.rtf_name);
-  if (const std::string_view field = FieldPath(params.rtf_copy_folder);
-      !field.empty()) {
-    std::string folder(field);
-    if (!IsPathSeparator(folder.back())) folder += '\\';
+                   const RunFiles& files, std::string_view document) {
+  const FileKey work_file = KeyOf(env, RtfWorkFilePath(state));
+  for (const std::string& copy : RtfCopyPaths(state, params)) {
+    if (files.NamesInput(copy) || files.NamesMessage(copy) ||
+        SameFile(KeyOf(env, copy), work_file)) {
+      NoteNotWritten(env, state, copy, kAccessDenied,
+                     "it names a file this run reads or writes");
+      continue;
+    }
+    const std::string_view folder = std::string_view(copy).substr(
+        0, copy.size() - BareFileName(copy).size());
     MakeFolders(env, folder);
-    SaveCopy(env, state, work_file, folder.append(name).append(kRtfExtension));
+    SaveCopy(env, state, document, copy);
   }
-  std::string copy(Clip(state.work_folder));
-  SaveCopy(env, state, work_file, copy.append(name).append(kRtfExtension));
 }
 
 EmlResult WriteRtfPart(Env& env, const AppState& state, const EmlParams& params,
-                       LineWriter& out) {
-  return WriteRtfAttachment(env, state, params, &WriteAttachmentPartHeaders,
-                            out);
+                       const RunFiles& files, LineWriter& out) {
+  return WriteRtfAttachment(env, state, params, files,
+                            &WriteAttachmentPartHeaders, out);
 }
 
 // The PDF (--pdf) follows the RTF document.
 EmlResult WriteClassicPdfPart(Env& env, const AppState& state,
-                              const EmlParams& params, LineWriter& out) {
-  return WritePdfPart(env, state, params, NativePagePictures(),
+                              const EmlParams& params, const RunFiles& files,
+                              LineWriter& out) {
+  return WritePdfPart(env, state, params, files, NativePagePictures(),
                       &WritePdfPartHeaders, out)
              ? kEmlDone
              : kEmlNotWritten;
 }
 
 EmlResult WritePageParts(Env& env, const AppState& state,
-                         const EmlParams& params, LineWriter& out) {
+                         const EmlParams& params, const RunFiles&,
+                         LineWriter& out) {
   if (!ShowsPages(params)) return kEmlDone;
   for (int page = 1; page <= params.page_count; ++page) {
     const std::string number = Decimal(page);
@@ -166,7 +172,8 @@ EmlResult WritePageParts(Env& env, const AppState& state,
 }
 
 EmlResult WriteArrowParts(Env& env, const AppState& state,
-                          const EmlParams& params, LineWriter& out) {
+                          const EmlParams& params, const RunFiles&,
+                          LineWriter& out) {
   if (!ShowsPages(params) || !NavigationOn(params)) return kEmlDone;
   for (const ArrowPart& arrow : kArrowParts) {
     WriteInlinePartHeaders(kOctetStreamType, arrow.name, arrow.content_id, out);
@@ -180,7 +187,8 @@ EmlResult WriteArrowParts(Env& env, const AppState& state,
 }
 
 EmlResult WriteSoundPart(Env& env, const AppState& state,
-                         const EmlParams& params, LineWriter& out) {
+                         const EmlParams& params, const RunFiles&,
+                         LineWriter& out) {
   if (IsBlank(params.sound_file)) return kEmlDone;
   WriteInlinePartHeaders(kSoundType, kSoundName, kSoundContentId, out);
   // A sound that cannot be read leaves the part without data.
@@ -197,12 +205,13 @@ EmlResult WriteSoundPart(Env& env, const AppState& state,
 // so neither a stray file of that name is attached nor the caller's file
 // deleted.
 EmlResult WriteAttachmentParts(Env& env, const AppState& state,
-                               const EmlParams&, LineWriter& out) {
+                               const EmlParams&, const RunFiles&,
+                               LineWriter& out) {
   return WriteListAttachments(env, state, &WriteAttachmentPartHeaders, out);
 }
 
 using PartWriter = EmlResult (*)(Env&, const AppState&, const EmlParams&,
-                                 LineWriter&);
+                                 const RunFiles&, LineWriter&);
 
 // The parts, in the order written; each decides for itself whether the
 // message carries it.
@@ -214,9 +223,9 @@ constexpr PartWriter kPartWriters[] = {
 }  // namespace
 
 EmlResult WriteParts(Env& env, const AppState& state, const EmlParams& params,
-                     LineWriter& out) {
+                     const RunFiles& files, LineWriter& out) {
   for (PartWriter write : kPartWriters) {
-    EmlResult result = write(env, state, params, out);
+    EmlResult result = write(env, state, params, files, out);
     if (result != kEmlDone) return result;
     if (!Flushed(out)) return kEmlNotWritten;
   }
@@ -224,8 +233,8 @@ EmlResult WriteParts(Env& env, const AppState& state, const EmlParams& params,
 }
 
 EmlResult WriteRtfAttachment(Env& env, const AppState& state,
-                             const EmlParams& params, AttachmentHeaders headers,
-                             LineWriter& out) {
+                             const EmlParams& params, const RunFiles& files,
+                             AttachmentHeaders headers, LineWriter& out) {
   if (!AttachesRtf(params)) return kEmlDone;
   const std::string work_file = RtfWorkFilePath(state);
   RtfRequest request;
@@ -246,6 +255,9 @@ EmlResult WriteRtfAttachment(Env& env, const AppState& state,
   headers(std::string(Clip(params.rtf_name)).append(kRtfExtension), out);
   Base64Stream data(out);
   request.tap = &data;
+  request.on_complete = [&](std::string_view document) {
+    SaveRtfCopies(env, state, params, files, document);
+  };
   if (const EmlResult made = MakeRTFFile(env, state, request);
       made != kEmlDone) {
     out.raw().Rewind(part_start);
@@ -259,7 +271,6 @@ EmlResult WriteRtfAttachment(Env& env, const AppState& state,
   NoteWritten(env, state, work_file, "the RTF document");
   data.Finish();
   out.AppendEmptyLine();
-  SaveRtfCopies(env, state, params, work_file);
   return kEmlDone;
 }
 

@@ -11,6 +11,7 @@
 #include "base/line_writer.h"
 #include "env/env.h"
 #include "mail/make_eml_file.h"
+#include "mail/run_files.h"
 #include "vellaro/eml_params.h"
 
 namespace vellaro {
@@ -28,9 +29,10 @@ namespace vellaro {
 // cannot be read is replaced by the built-in one; a sound that cannot be
 // read leaves its part without data; neither stops the run, nor does an RTF
 // document that cannot be made (a page of it unreadable): the message then
-// has no RTF part.
+// has no RTF part. `files` holds the run's files: an RTF copy that would
+// name one of its inputs, the message or the RTF work file is not made.
 EmlResult WriteParts(Env& env, const AppState& state, const EmlParams& params,
-                     LineWriter& out);
+                     const RunFiles& files, LineWriter& out);
 
 // Writes the headers of an attachment part named `file_name` (its type, its
 // name, the transfer encoding, the disposition), up to and including the
@@ -42,8 +44,8 @@ using AttachmentHeaders = void (*)(std::string_view file_name, LineWriter& out);
 // written, and leaves its copies. Without a complete document the message
 // has no RTF part. kEmlDone, or kEmlNotWritten once a write failed.
 EmlResult WriteRtfAttachment(Env& env, const AppState& state,
-                             const EmlParams& params, AttachmentHeaders headers,
-                             LineWriter& out);
+                             const EmlParams& params, const RunFiles& files,
+                             AttachmentHeaders headers, LineWriter& out);
 
 // WriteListAttachments: a part with `headers` for each file of the
 // attachment list (WriteParts' last), read through a work copy. Results as

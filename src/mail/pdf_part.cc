@@ -1,5 +1,6 @@
 #include "mail/pdf_part.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "base/text.h"
 #include "encode/base64.h"
 #include "encode/paths.h"
+#include "env/output_file.h"
 #include "mail/page_pictures.h"
 #include "mail/verbose.h"
 
@@ -26,12 +28,6 @@ class WriterSink final : public ByteSink {
  private:
   BufferedWriter& out_;
 };
-
-std::string PdfWorkFilePath(const AppState& state) {
-  std::string path(Clip(state.work_folder));
-  AppendDecimal(path, state.instance);
-  return path.append(kFileExtension);
-}
 
 // Plays every page into `pdf`; false (told) when a page file cannot be
 // read. A page that is drawn only in part is told and kept.
@@ -53,14 +49,16 @@ bool AddPages(Env& env, const AppState& state, const EmlParams& params,
   return true;
 }
 
-// Writes the PDF work file, every byte also to `tap`. False (told) when
-// it could not be made; nothing of it is left then.
+// Writes the PDF work file, every byte also to `tap`; once it is complete
+// (still under its temporary name) `on_complete` is shown its path, then it
+// is put in place. False (told) when it could not be made; nothing new is
+// left under its name then.
 bool MakePdfFile(Env& env, const AppState& state, const EmlParams& params,
-                 PagePictures& pictures, const std::string& path,
-                 ByteSink& tap) {
-  (void)env.DeleteFile(path);  // a missing file is no error
+                 PagePictures& pictures, const std::string& path, ByteSink& tap,
+                 const std::function<void(const std::string&)>& on_complete) {
+  OutputFile output(env, path);
   std::unique_ptr<WritableFile> file;
-  if (const Status created = env.CreateForWriting(path, &file); !created.ok()) {
+  if (const Status created = output.Create(&file); !created.ok()) {
     NoteNotWritten(env, state, path, created.code(), "the message has no PDF");
     return false;
   }
@@ -74,9 +72,13 @@ bool MakePdfFile(Env& env, const AppState& state, const EmlParams& params,
     read = AddPages(env, state, params, *pdf);  // tells what it cannot read
     finished = read && pdf->Finish();
   }
-  const Status closed = writer.Close();
-  if (finished && closed.ok()) return true;
-  (void)env.DeleteFile(path);  // what was written of it is of no use
+  Status closed = writer.Close();
+  if (finished && closed.ok()) {
+    on_complete(output.temporary());
+    closed = output.PutInPlace();
+    if (closed.ok()) return true;
+  }
+  output.Discard();  // what was written of it is of no use
   if (!closed.ok()) {
     NoteNotWritten(env, state, path, closed.code(), "the message has no PDF");
   } else if (read) {
@@ -100,18 +102,21 @@ void SaveDocumentCopy(Env& env, const AppState& state, const std::string& from,
 
 // The copies beside the RTF document's: in RTFCopyFolder (made first, and
 // only when its path fits its field) and in the work folder.
+// A copy whose name is a file the run reads, the message or the work file
+// itself is not made.
 void SavePdfCopies(Env& env, const AppState& state, const EmlParams& params,
-                   const std::string& work_file) {
-  const std::string name = PdfBaseName(params) + std::string(kFileExtension);
-  if (const std::string_view field = FieldPath(params.rtf_copy_folder);
-      !field.empty()) {
-    std::string folder(field);
-    if (!IsPathSeparator(folder.back())) folder += '\\';
-    MakeFolders(env, folder);
-    SaveDocumentCopy(env, state, work_file, folder + name);
+                   const RunFiles& files, const std::string& document) {
+  const FileKey work_file = KeyOf(env, PdfWorkFilePath(state));
+  for (const std::string& copy : PdfCopyPaths(state, params)) {
+    if (files.NamesInput(copy) || files.NamesMessage(copy) ||
+        SameFile(KeyOf(env, copy), work_file)) {
+      NoteNotWritten(env, state, copy, kAccessDenied,
+                     "it names a file this run reads or writes");
+      continue;
+    }
+    MakeFolders(env, copy.substr(0, copy.size() - BareFileName(copy).size()));
+    SaveDocumentCopy(env, state, document, copy);
   }
-  SaveDocumentCopy(env, state, work_file,
-                   std::string(Clip(state.work_folder)) + name);
 }
 
 }  // namespace
@@ -121,9 +126,31 @@ std::string PdfBaseName(const EmlParams& params) {
                                               : Clip(params.rtf_name));
 }
 
+std::string PdfWorkFilePath(const AppState& state) {
+  std::string path(Clip(state.work_folder));
+  AppendDecimal(path, state.instance);
+  return path.append(kFileExtension);
+}
+
+std::vector<std::string> PdfCopyPaths(const AppState& state,
+                                      const EmlParams& params) {
+  const std::string name = PdfBaseName(params) + std::string(kFileExtension);
+  std::vector<std::string> paths;
+  // A folder longer than its field gets no copy: cut, it would name
+  // another folder.
+  if (const std::string_view field = FieldPath(params.rtf_copy_folder);
+      !field.empty()) {
+    std::string folder(field);
+    if (!IsPathSeparator(folder.back())) folder += '\\';
+    paths.push_back(folder + name);
+  }
+  paths.push_back(std::string(Clip(state.work_folder)) + name);
+  return paths;
+}
+
 bool WritePdfPart(Env& env, const AppState& state, const EmlParams& params,
-                  PagePictures* pictures, AttachmentHeaders headers,
-                  LineWriter& out) {
+                  const RunFiles& files, PagePictures* pictures,
+                  AttachmentHeaders headers, LineWriter& out) {
   if (!params.extras.pdf) return true;
   if (pictures == nullptr) {
     Note(state.diagnostics, {"no PDF: this build of vellaro cannot draw "
@@ -134,14 +161,17 @@ bool WritePdfPart(Env& env, const AppState& state, const EmlParams& params,
   const std::uint64_t part_start = out.raw().size();
   headers(PdfBaseName(params) + std::string(kAttachmentExtension), out);
   Base64Stream data(out);
-  if (!MakePdfFile(env, state, params, *pictures, work_file, data)) {
+  const auto save_copies = [&](const std::string& document) {
+    SavePdfCopies(env, state, params, files, document);
+  };
+  if (!MakePdfFile(env, state, params, *pictures, work_file, data,
+                   save_copies)) {
     out.raw().Rewind(part_start);
     return out.ok();
   }
   NoteWritten(env, state, work_file, "the PDF of the pages");
   data.Finish();
   out.AppendEmptyLine();
-  SavePdfCopies(env, state, params, work_file);
   out.raw().Flush();
   return out.ok();
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/app_state.h"
 #include "base/line_writer.h"
@@ -20,6 +21,15 @@ namespace vellaro {
 // when it is blank.
 std::string PdfBaseName(const EmlParams& params);
 
+// The PDF work file: the work folder, the instance number and ".PDF".
+std::string PdfWorkFilePath(const AppState& state);
+
+// The paths of the PDF's copies, in the order they are made: in
+// RTFCopyFolder (when one is given and fits its field), then in the work
+// folder, each "<base name>.PDF".
+std::vector<std::string> PdfCopyPaths(const AppState& state,
+                                      const EmlParams& params);
+
 // WritePdfPart: when params.extras.pdf is set, makes the PDF of pages
 // 1..PageCount with `pictures` into the PDF work file (work folder,
 // instance number, ".PDF") and writes its part: `headers` for
@@ -29,12 +39,14 @@ std::string PdfBaseName(const EmlParams& params);
 //
 // A PDF that cannot be made (no backend on this system, a page file that
 // cannot be read, no page that could be drawn, the work file not
-// writable) leaves no part, no copies and no work file, and the run goes
-// on; --verbose says why. A page drawn only in part is named too. Returns
-// false only when a write to the message failed.
+// writable) leaves no part, no copies and no new work file, and the run
+// goes on; --verbose says why. A page drawn only in part is named too. The
+// work file and each copy land whole (written beside the name, then
+// renamed over it), and a copy whose name is a file of the run (`files`)
+// is not made. Returns false only when a write to the message failed.
 bool WritePdfPart(Env& env, const AppState& state, const EmlParams& params,
-                  PagePictures* pictures, AttachmentHeaders headers,
-                  LineWriter& out);
+                  const RunFiles& files, PagePictures* pictures,
+                  AttachmentHeaders headers, LineWriter& out);
 
 }  // namespace vellaro
 

@@ -168,8 +168,8 @@ PictureFrame PortablePictureFrame(Env& env, const AppState& state,
 }
 
 EmlResult WritePortableMessage(Env& env, const AppState& state,
-                               const EmlParams& params, PagePictures* pictures,
-                               LineWriter& out) {
+                               const EmlParams& params, const RunFiles& files,
+                               PagePictures* pictures, LineWriter& out) {
   const PictureFrame frame = PortablePictureFrame(env, state, params);
   WritePortableHeaders(params, out);
   WriteBodies(params, state, pictures, frame.shown, out);
@@ -179,7 +179,7 @@ EmlResult WritePortableMessage(Env& env, const AppState& state,
       WritePictureParts(env, state, params, pictures, frame, out);
   if (result != kEmlDone) return result;
   WriteLines(t::kRelatedEnd, out);
-  result = WriteAttachments(env, state, params, pictures, out);
+  result = WriteAttachments(env, state, params, files, pictures, out);
   if (result != kEmlDone) return result;
   out.AppendEmptyLine();
   out.AppendLine(t::kMixedClosingDelimiter);

@@ -9,6 +9,7 @@
 #include "env/env.h"
 #include "mail/bodies.h"
 #include "mail/make_eml_file.h"
+#include "mail/run_files.h"
 #include "render/page_picture.h"
 #include "vellaro/eml_params.h"
 
@@ -26,6 +27,7 @@ namespace vellaro {
 //     attachments: the RTF document, the PDF (--pdf), the sound, the files
 //     of the attachment list, the page metafiles (--attach-metafiles)
 //
+// `files` are the run's files (no copy is made over one of them).
 // ContentMode chooses the renditions as in the classic message. Pages are
 // drawn by `pictures` one at a time, each straight into its base64 part;
 // with no backend (null) the page parts carry the metafiles (image/wmf)
@@ -33,8 +35,8 @@ namespace vellaro {
 // RTF document or an attachment cannot be read (the message ends after
 // that part's headers), kEmlNotWritten once a write failed.
 EmlResult WritePortableMessage(Env& env, const AppState& state,
-                               const EmlParams& params, PagePictures* pictures,
-                               LineWriter& out);
+                               const EmlParams& params, const RunFiles& files,
+                               PagePictures* pictures, LineWriter& out);
 
 // The size of a page picture: as the HTML shows it, and in pixels.
 struct PictureFrame {

@@ -20,8 +20,9 @@ class PortableWithoutBackendTest : public testing::MessageTest {
     std::unique_ptr<WritableFile> file;
     EXPECT_EQ(env_.CreateForWriting(kMessagePath, &file), kOk);
     LineWriter out(std::move(file));
+    const RunFiles files(env_, state_, params_);
     const EmlResult result =
-        WritePortableMessage(env_, state_, params_, nullptr, out);
+        WritePortableMessage(env_, state_, params_, files, nullptr, out);
     EXPECT_EQ(out.Close(), kOk);
     eml_ = env_.FileContents(kMessagePath);
     return result;

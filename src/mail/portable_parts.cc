@@ -200,14 +200,14 @@ EmlResult WritePictureParts(Env& env, const AppState& state,
 }
 
 EmlResult WriteAttachments(Env& env, const AppState& state,
-                           const EmlParams& params, PagePictures* pictures,
-                           LineWriter& out) {
-  EmlResult result =
-      WriteRtfAttachment(env, state, params, &WriteAttachmentHeaders, out);
+                           const EmlParams& params, const RunFiles& files,
+                           PagePictures* pictures, LineWriter& out) {
+  EmlResult result = WriteRtfAttachment(env, state, params, files,
+                                        &WriteAttachmentHeaders, out);
   if (result != kEmlDone) return result;
   if (!Flushed(out)) return kEmlNotWritten;
-  if (!WritePdfPart(env, state, params, pictures, &WriteAttachmentHeaders,
-                    out)) {
+  if (!WritePdfPart(env, state, params, files, pictures,
+                    &WriteAttachmentHeaders, out)) {
     return kEmlNotWritten;
   }
   WriteSoundAttachment(env, state, params, out);

@@ -28,8 +28,8 @@ EmlResult WritePictureParts(Env& env, const AppState& state,
 // by its name: the RTF document, the PDF, the sound, the attachment list,
 // and the page metafiles when asked. Results as WritePictureParts'.
 EmlResult WriteAttachments(Env& env, const AppState& state,
-                           const EmlParams& params, PagePictures* pictures,
-                           LineWriter& out);
+                           const EmlParams& params, const RunFiles& files,
+                           PagePictures* pictures, LineWriter& out);
 
 }  // namespace vellaro
 

@@ -51,9 +51,11 @@ TEST_F(VerboseTest, TellsFilesWrittenAndFilesThatCannotBeRead) {
   EXPECT_EQ(
       told_.lines,
       Shown({
-          "wrote KQ/5.RTF (the RTF document)",
+          // The copies are made from the complete document before it is
+          // put in place under its name.
           "wrote saved/Report.RTF (a copy of the RTF document)",
           "wrote KQ/Report.RTF (a copy of the RTF document)",
+          "wrote KQ/5.RTF (the RTF document)",
           "art/up.gif: cannot read: Path Not Found (3); the built-in arrow "
           "stands in",
           "art/down.gif: cannot read: Path Not Found (3); the built-in arrow "

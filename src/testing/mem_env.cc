@@ -275,7 +275,7 @@ void MemEnv::PutFile(std::string_view path, std::string_view contents) {
   std::size_t slash = normal.rfind('/');
   if (slash > 0) PutFolder(normal.substr(0, slash));
   auto& node = files_[normal];
-  if (!node) node = std::make_shared<Node>();
+  if (!node) node = NewNode();
   node->data.assign(contents);
 }
 
@@ -361,7 +361,7 @@ Status MemEnv::CreateForWriting(std::string_view path,
   if (folders_.count(normal) != 0) return Status(kAccessDenied, path);
   if (!ParentExists(normal)) return Status(kPathNotFound, path);
   auto& node = files_[normal];
-  if (!node) node = std::make_shared<Node>();
+  if (!node) node = NewNode();
   if (node->read_only) return Status(kAccessDenied, path);
   if (node->writer || node->readers > 0 || node->held_elsewhere) {
     return Status(kFileIsLocked, path);
@@ -393,8 +393,10 @@ Status MemEnv::CopyFile(std::string_view from, std::string_view to) {
   std::unique_ptr<SequentialFile> source;
   Status status = OpenForReading(from, &source);
   if (!status.ok()) return status;
+  if (Normalize(from) == Normalize(to)) return Status(kAccessDenied, to);
+  std::string temporary;
   std::unique_ptr<WritableFile> target;
-  status = CreateForWriting(to, &target);
+  status = CreateTemporary(to, &temporary, &target);
   if (!status.ok()) return status;
   std::string block(64 * 1024, '\0');
   while (true) {
@@ -407,8 +409,108 @@ Status MemEnv::CopyFile(std::string_view from, std::string_view to) {
   // Closing in memory cannot fail.
   (void)target->Close();
   target.reset();
-  if (!status.ok()) files_.erase(Normalize(to));
+  if (status.ok()) status = ReplaceFile(temporary, to);
+  if (!status.ok()) files_.erase(Normalize(temporary));
   return std::move(status).WithPath(to);
+}
+
+Status MemEnv::CreateTemporary(std::string_view path, std::string* temporary,
+                               std::unique_ptr<WritableFile>* file) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const std::string normal = Normalize(path);
+  if (ErrorCode code = InjectedOpenError(normal); code != kOk) {
+    return Status(code, path);
+  }
+  if (folders_.count(normal) != 0 || path.empty() || path.back() == '/' ||
+      path.back() == '\\') {
+    return Status(kAccessDenied, path);
+  }
+  if (!ParentExists(normal)) return Status(kPathNotFound, path);
+  if (auto it = files_.find(normal);
+      it != files_.end() && it->second->read_only) {
+    return Status(kAccessDenied, path);
+  }
+  const std::string folder = normal.substr(0, normal.rfind('/') + 1);
+  RemoveStaleTemporaries(folder);
+  std::string name = folder + std::string(kTemporaryPrefix) +
+                     Decimal(process_id_) + "-" +
+                     Decimal(static_cast<long long>(next_temporary_++)) +
+                     std::string(kTemporarySuffix);
+  auto& node = files_[name];
+  node = NewNode();
+  *temporary = name;
+  *file = std::make_unique<MemWritableFile>(this, node);
+  return kOk;
+}
+
+Status MemEnv::ReplaceFile(std::string_view from, std::string_view to) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const std::string source = Normalize(from);
+  const std::string target = Normalize(to);
+  auto it = files_.find(source);
+  if (it == files_.end()) return Status(kFileNotFound, from);
+  if (folders_.count(target) != 0) return Status(kAccessDenied, to);
+  if (auto old = files_.find(target);
+      old != files_.end() && old->second->read_only) {
+    return Status(kAccessDenied, to);
+  }
+  // Holders of the old file keep their Node; the name takes the new one.
+  std::shared_ptr<Node> node = it->second;
+  files_.erase(it);
+  files_[target] = std::move(node);
+  return kOk;
+}
+
+Status MemEnv::RemoveName(std::string_view path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const std::string normal = Normalize(path);
+  auto it = files_.find(normal);
+  if (it == files_.end()) {
+    if (folders_.count(normal) != 0) return Status(kAccessDenied, path);
+    return Status(ParentExists(normal) ? kFileNotFound : kPathNotFound, path);
+  }
+  if (it->second->read_only) return Status(kAccessDenied, path);
+  files_.erase(it);
+  return kOk;
+}
+
+void MemEnv::RemoveStaleTemporaries(std::string_view folder) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::string prefix = Normalize(folder);
+  if (prefix.back() != '/') prefix += '/';
+  const std::string own =
+      prefix + std::string(kTemporaryPrefix) + Decimal(process_id_) + "-";
+  prefix += kTemporaryPrefix;
+  for (auto it = files_.lower_bound(prefix);
+       it != files_.end() && it->first.starts_with(prefix);) {
+    const bool stale =
+        it->first.find('/', prefix.size()) == std::string::npos &&
+        it->first.ends_with(kTemporarySuffix) && !it->first.starts_with(own) &&
+        !it->second->writer;
+    it = stale ? files_.erase(it) : std::next(it);
+  }
+}
+
+Status MemEnv::GetFileId(std::string_view path, FileId* id) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const std::string normal = Normalize(path);
+  auto it = files_.find(normal);
+  if (it == files_.end()) {
+    if (folders_.count(normal) != 0) {
+      // Folders have no Node: their path stands for them.
+      *id = FileId{1, std::hash<std::string>{}(normal)};
+      return kOk;
+    }
+    return Status(ParentExists(normal) ? kFileNotFound : kPathNotFound, path);
+  }
+  *id = FileId{0, it->second->id};
+  return kOk;
+}
+
+std::shared_ptr<MemEnv::Node> MemEnv::NewNode() {
+  auto node = std::make_shared<Node>();
+  node->id = next_id_++;
+  return node;
 }
 
 Status MemEnv::CreateFolder(std::string_view path) {

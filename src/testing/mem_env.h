@@ -85,6 +85,10 @@ class MemEnv : public Env {
   // `path` is read-only: creating, emptying or deleting it fails.
   void SetReadOnly(std::string_view path, bool read_only = true);
 
+  // The id of this process in the names of its temporaries; temporaries of
+  // every other id count as left by processes that are gone.
+  void set_process_id(int id) { process_id_ = id; }
+
   void set_current_directory(std::string dir) { cwd_ = std::move(dir); }
   void set_command_tail(std::string tail) { tail_ = std::move(tail); }
   void set_now(const LocalTime& now) { now_ = now; }
@@ -134,6 +138,17 @@ class MemEnv : public Env {
   Status DeleteFile(std::string_view path) override;
   Status CopyFile(std::string_view from, std::string_view to) override;
   Status CreateFolder(std::string_view path) override;
+  // A read-only file at `path` cannot be replaced here; faults injected
+  // for `path` (FailOpen) fail the creation of its temporary.
+  Status CreateTemporary(std::string_view path, std::string* temporary,
+                         std::unique_ptr<WritableFile>* file) override;
+  Status ReplaceFile(std::string_view from, std::string_view to) override;
+  Status RemoveName(std::string_view path) override;
+  void RemoveStaleTemporaries(std::string_view folder) override;
+  Status GetFileId(std::string_view path, FileId* id) override;
+  std::string FullPath(std::string_view path) override {
+    return Normalize(path);
+  }
   std::string CurrentDirectory() override { return cwd_; }
   std::string CommandTail() override { return tail_; }
   LocalTime Now() override { return now_; }
@@ -149,6 +164,7 @@ class MemEnv : public Env {
 
   // Internal: one file's data and who holds it.
   struct Node {
+    std::uint64_t id = 0;  // its FileId's file number, unique in the MemEnv
     std::string data;
     int readers = 0;
     bool writer = false;
@@ -170,6 +186,8 @@ class MemEnv : public Env {
   bool ParentExists(const std::string& normal) const;
   ErrorCode InjectedOpenError(const std::string& normal) const;
   std::uint64_t UsedBytes() const;
+  // A new, empty Node with an id of its own.
+  std::shared_ptr<Node> NewNode();
 
   // Guards the files and folders: a writer's worker thread appends while
   // the caller reads or writes other files.
@@ -178,6 +196,9 @@ class MemEnv : public Env {
   std::set<std::string> folders_;
   std::map<std::string, ErrorCode> open_errors_;
   std::uint64_t capacity_ = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t next_id_ = 1;         // the id of the next new Node
+  std::uint64_t next_temporary_ = 1;  // the number in the next temporary
+  int process_id_ = 4242;
   std::string cwd_ = "/w";
   std::string tail_;
   LocalTime now_{2026, 12, 11, 9, 5, 7};

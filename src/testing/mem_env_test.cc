@@ -117,7 +117,7 @@ TEST(MemEnvTest, CopyReplacesTheTargetAndKeepsTheSource) {
   env.PutFile("/w/to", "old");
   ASSERT_EQ(env.CopyFile("/w/from", "/w/to"), kOk);
   EXPECT_EQ(env.FileContents("/w/to"), env.FileContents("/w/from"));
-  EXPECT_EQ(env.CopyFile("/w/from", "/w/from"), kFileIsLocked);
+  EXPECT_EQ(env.CopyFile("/w/from", "/w/from"), kAccessDenied);
   EXPECT_EQ(env.FileContents("/w/from").size(), 200u * 1024);
 }
 
