@@ -285,6 +285,31 @@ class PdfAndFaultsTest(unittest.TestCase):
             b"    filename=\"Goods.pdf\"\r\n\r\nJVBERi0"), new[rtf + 1][:300])
         self.assertEqual(new[rtf + 2:], old[rtf + 1:])
 
+    def test_pdf_outputs_never_land_on_a_file_of_the_run(self):
+        # The message named like the PDF work file: refused, nothing touched.
+        work_pdf = os.path.join(self.work, "KQ", "5.PDF")
+        with open(work_pdf, "wb") as f:
+            f.write(b"an earlier PDF")
+        r = vellaro(self.work, ["--pdf", "--exit-status"], call("KQ/5.PDF"))
+        self.assertEqual(r.returncode, 2, r.stderr)
+        with open(work_pdf, "rb") as f:
+            self.assertEqual(f.read(), b"an earlier PDF")
+        # A copy that would land on an input (here the up arrow) is not
+        # made; the work folder's copy and the part are.
+        os.makedirs(os.path.join(self.work, "saved"))
+        arrow = os.path.join(self.work, "saved", "Goods.PDF")
+        before = b"GIF89a, the up arrow's bytes"
+        with open(arrow, "wb") as f:
+            f.write(before)
+        r = vellaro(self.work, ["--pdf", "--exit-status"],
+                    call("copy.eml").replace(b"'up.gif'",
+                                             b"'saved/Goods.PDF'"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(arrow, "rb") as f:
+            self.assertEqual(f.read(), before)
+        with open(os.path.join(self.work, "KQ", "Goods.PDF"), "rb") as f:
+            self.assertTrue(f.read().startswith(b"%PDF-"))
+
     def test_damaged_page_is_drawn_and_named_missing_page_is_result_1(self):
         page3 = os.path.join(self.work, "KQ", "53.WMF")
         with open(page3, "rb") as f:
