@@ -4,6 +4,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -119,6 +120,11 @@ double PageGeometry::HeightInches() const {
                             : 0.0;
 }
 
+double PageGeometry::FitScale(double max_inches) const {
+  const double larger = std::max(WidthInches(), HeightInches());
+  return larger > max_inches ? max_inches / larger : 1.0;
+}
+
 RenderStatus ReadPageGeometry(std::span<const std::uint8_t> wmf,
                               PageGeometry* out) {
   MetafileHeader header;
@@ -132,7 +138,8 @@ RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
   // The pixel buffer is kept for reuse: a caller drawing page after page
   // into one Raster allocates (and clears) it once.
   out->width = out->height = 0;
-  if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
+  if (width <= 0 || height <= 0 || width > kMaxRasterSide ||
+      height > kMaxRasterSide ||
       std::int64_t{width} * height > kMaxRasterPixels) {
     out->rgb.clear();
     return RenderStatus::Error(RenderCode::kInvalidArgument,
@@ -193,8 +200,9 @@ RenderStatus PdfDocument::AddPage(std::span<const std::uint8_t> wmf) {
   }
   MetafileHeader header;
   if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) return s;
-  const double w = header.geometry.WidthInches() * kPointsPerInch;
-  const double h = header.geometry.HeightInches() * kPointsPerInch;
+  const double scale = header.geometry.FitScale() * kPointsPerInch;
+  const double w = header.geometry.WidthInches() * scale;
+  const double h = header.geometry.HeightInches() * scale;
   if (impl_->surface == nullptr) {
     impl_->surface =
         cairo_pdf_surface_create_for_stream(WriteToSink, &impl_->sink, w, h);
@@ -219,8 +227,9 @@ RenderStatus PdfDocument::Finish() {
 RenderStatus RenderSvg(std::span<const std::uint8_t> wmf, ByteSink sink) {
   MetafileHeader header;
   if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) return s;
-  const double w = header.geometry.WidthInches() * kPixelsPerInch;
-  const double h = header.geometry.HeightInches() * kPixelsPerInch;
+  const double scale = header.geometry.FitScale() * kPixelsPerInch;
+  const double w = header.geometry.WidthInches() * scale;
+  const double h = header.geometry.HeightInches() * scale;
   cairo_surface_t* surface =
       cairo_svg_surface_create_for_stream(WriteToSink, &sink, w, h);
   cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
