@@ -140,6 +140,39 @@ FaceMetrics MetricsOf(cairo_font_face_t* face) {
   return m;
 }
 
+// The font folders and caches of the freedesktop layout, as the system's
+// own configuration names them, and nothing else of it.
+constexpr char kFontFolders[] =
+    "<fontconfig>"
+    "<dir>/usr/share/fonts</dir>"
+    "<dir>/usr/local/share/fonts</dir>"
+    "<dir prefix=\"xdg\">fonts</dir>"
+    "<dir>~/.fonts</dir>"
+    "<cachedir>/var/cache/fontconfig</cachedir>"
+    "<cachedir prefix=\"xdg\">fontconfig</cachedir>"
+    "</fontconfig>";
+
+// The fonts the renderer chooses among, loaded once. Faces are found by
+// name, so the system's configuration (several dozen files of aliases and
+// rules, whose parsing was a fifth of the time of drawing a page in a
+// process of its own) is not needed: only its font folders and caches.
+// Where those folders hold no font, the system's configuration serves.
+FcConfig* InstalledFonts() {
+  static FcConfig* const config = [] {
+    FcConfig* own = FcConfigCreate();
+    if (own != nullptr &&
+        FcConfigParseAndLoadFromMemory(
+            own, reinterpret_cast<const FcChar8*>(kFontFolders), FcFalse) &&
+        FcConfigBuildFonts(own)) {
+      FcFontSet* fonts = FcConfigGetFonts(own, FcSetSystem);
+      if (fonts != nullptr && fonts->nfont > 0) return own;
+    }
+    if (own != nullptr) FcConfigDestroy(own);
+    return FcInitLoadConfigAndFonts();
+  }();
+  return config;
+}
+
 // An installed font file and what must be made of it.
 struct FontFile {
   FcPattern* pattern = nullptr;  // only the file and index; owned
@@ -167,7 +200,7 @@ FontFile FindInstalled(const std::string& family, int weight, bool italic) {
                      reinterpret_cast<const FcChar8*>(family.c_str()));
   FcObjectSet* fields =
       FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
-  FcFontSet* fonts = FcFontList(nullptr, wanted, fields);
+  FcFontSet* fonts = FcFontList(InstalledFonts(), wanted, fields);
   FcObjectSetDestroy(fields);
   FcPatternDestroy(wanted);
   FontFile found;
