@@ -9,9 +9,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "render/png_deflate.h"
 
 namespace vellaro::render {
 namespace {
@@ -599,6 +602,69 @@ PngStatus WritePixels(const RgbPixels& pixels, const PngFormat& format,
   return PngStatus::kOk;
 }
 
+// The rows of the picture packed and filtered, one after another, each
+// RowBytes() + 1 long.
+std::vector<std::uint8_t> FilterAll(const RowPacker& packer,
+                                    const PngFormat& format, PngFilter filter,
+                                    int height) {
+  const std::size_t n = packer.RowBytes();
+  RowFilter filterer(filter, format, n);
+  std::vector<std::uint8_t> filtered((n + 1) * std::size_t(height));
+  std::vector<std::uint8_t> row(n), prev(n, 0);
+  for (int y = 0; y < height; ++y) {
+    packer.Pack(y, row.data());
+    filterer.Apply(row.data(), prev.data(),
+                   &filtered[(n + 1) * std::size_t(y)]);
+    row.swap(prev);
+  }
+  return filtered;
+}
+
+// The rows compressed by DeflateRows, in two halves at once as above.
+PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
+                    const PngOptions& options, const ByteSink& sink) {
+  RowPacker packer(pixels, format);
+  const std::size_t stride = packer.RowBytes() + 1;
+  std::vector<std::uint8_t> filtered, first, second;
+  try {
+    filtered = FilterAll(packer, format, options.filter, pixels.height);
+  } catch (const std::bad_alloc&) {
+    return PngStatus::kOutOfMemory;
+  }
+  const std::size_t total = filtered.size();
+  const bool split = total >= kSplitBytes && pixels.height >= 2;
+  const std::size_t middle =
+      split ? std::size_t(pixels.height / 2) * stride : total;
+  auto compress_second = [&] {
+    DeflateRows(filtered.data(), middle, total, stride, true, &second);
+  };
+  std::thread worker;
+  if (split) {
+    try {
+      worker = std::thread(compress_second);
+    } catch (const std::system_error&) {
+      // No thread to be had: the second half follows the first below.
+    }
+  }
+  DeflateRows(filtered.data(), 0, middle, stride, !split, &first);
+  if (worker.joinable()) {
+    worker.join();
+  } else if (split) {
+    compress_second();
+  }
+  IdatWriter idat(sink);
+  const auto header = ZlibHeader(6);
+  std::uint8_t check[4];
+  PutBigEndian(static_cast<std::uint32_t>(
+                   adler32_z(adler32_z(0, nullptr, 0), filtered.data(), total)),
+               check);
+  const bool sent = idat.Write(header.data(), header.size()) &&
+                    idat.Write(first.data(), first.size()) &&
+                    idat.Write(second.data(), second.size()) &&
+                    idat.Write(check, 4) && idat.Flush();
+  return sent ? PngStatus::kOk : PngStatus::kSinkFailed;
+}
+
 }  // namespace
 
 PngFormat ChoosePngFormat(const RgbPixels& pixels) {
@@ -612,7 +678,9 @@ PngStatus EncodePng(const RgbPixels& pixels, const ByteSink& sink,
   if (!WellFormed(pixels)) return PngStatus::kBadPicture;
   const PngFormat format = ChoosePngFormat(pixels);
   if (!WriteHeader(pixels, format, sink)) return PngStatus::kSinkFailed;
-  const PngStatus status = WritePixels(pixels, format, options, sink);
+  const PngStatus status = options.compressor == PngCompressor::kRows
+                               ? WriteRows(pixels, format, options, sink)
+                               : WritePixels(pixels, format, options, sink);
   if (status != PngStatus::kOk) return status;
   Chunk iend("IEND", 0);
   return iend.Send(0, sink) ? PngStatus::kOk : PngStatus::kSinkFailed;
