@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace vellaro::render {
@@ -349,9 +351,22 @@ class MatchFinder {
     return v * 2654435761u >> (32 - kHashBits);
   }
 
+  // How many bytes from `i` repeat those from `j` (< i), eight compared at
+  // a time: most matches on a page are long runs.
   std::size_t Length(std::size_t i, std::size_t j) const {
     const std::size_t most = std::min(kMaxMatch, end_ - i);
     std::size_t n = 0;
+    for (; n + 8 <= most; n += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, data_ + i + n, 8);
+      std::memcpy(&b, data_ + j + n, 8);
+      if (a == b) continue;
+      if constexpr (std::endian::native == std::endian::little) {
+        // The first differing byte holds the lowest differing bit.
+        return n + static_cast<std::size_t>(std::countr_zero(a ^ b) / 8);
+      }
+      break;
+    }
     while (n < most && data_[i + n] == data_[j + n]) ++n;
     return n;
   }

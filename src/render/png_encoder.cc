@@ -92,11 +92,26 @@ struct Survey {
   std::array<bool, 256> grey_levels{};
 };
 
+// Whether the four pixels at `p` each equal the pixel before them, by two
+// loads a side: runs of one colour are skipped four pixels at a time.
+bool RepeatsFour(const std::uint8_t* p) {
+  std::uint64_t a, b;
+  std::uint32_t c, d;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p - 3, 8);
+  std::memcpy(&c, p + 8, 4);
+  std::memcpy(&d, p + 5, 4);
+  return a == b && c == d;
+}
+
 void SurveyPixels(const RgbPixels& pixels, Survey* s) {
-  const std::uint8_t* p = pixels.rgb.data();
+  const std::uint8_t* begin = pixels.rgb.data();
+  const std::uint8_t* p = begin;
   const std::uint8_t* end = p + pixels.rgb.size();
   std::uint32_t last = 0xFFFFFFFF;
   for (; p < end; p += 3) {
+    while (p != begin && end - p >= 12 && RepeatsFour(p)) p += 12;
+    if (p == end) break;
     const std::uint32_t c = Rgb(p);
     if (c == last) continue;  // pages are long runs of one colour
     last = c;

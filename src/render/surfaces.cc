@@ -63,6 +63,12 @@ void CopyToRgb(cairo_surface_t* surface, Raster* out) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
     int x = 0;
     for (; x + 4 <= out->width; x += 4, rgb += 12) {
+      // Most of a page is white paper.
+      if ((row[x] & row[x + 1] & row[x + 2] & row[x + 3] & 0xFFFFFF) ==
+          0xFFFFFF) {
+        std::memset(rgb, 0xFF, 12);
+        continue;
+      }
       std::uint32_t p[4];
       for (int i = 0; i < 4; ++i) {
         // 0x00RRGGBB to the bytes R, G, B in memory order.
