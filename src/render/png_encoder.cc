@@ -650,8 +650,12 @@ PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
   const bool split = total >= kSplitBytes && pixels.height >= 2;
   const std::size_t middle =
       split ? std::size_t(pixels.height / 2) * stride : total;
+  // Each half's check value is computed where the half is compressed.
+  uLong first_adler = adler32_z(0, nullptr, 0), second_adler = first_adler;
   auto compress_second = [&] {
     DeflateRows(filtered.data(), middle, total, stride, true, &second);
+    second_adler =
+        adler32_z(second_adler, filtered.data() + middle, total - middle);
   };
   std::thread worker;
   if (split) {
@@ -662,6 +666,7 @@ PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
     }
   }
   DeflateRows(filtered.data(), 0, middle, stride, !split, &first);
+  first_adler = adler32_z(first_adler, filtered.data(), middle);
   if (worker.joinable()) {
     worker.join();
   } else if (split) {
@@ -670,8 +675,8 @@ PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
   IdatWriter idat(sink);
   const auto header = ZlibHeader(6);
   std::uint8_t check[4];
-  PutBigEndian(static_cast<std::uint32_t>(
-                   adler32_z(adler32_z(0, nullptr, 0), filtered.data(), total)),
+  PutBigEndian(static_cast<std::uint32_t>(adler32_combine(
+                   first_adler, second_adler, z_off_t(total - middle))),
                check);
   const bool sent = idat.Write(header.data(), header.size()) &&
                     idat.Write(first.data(), first.size()) &&
