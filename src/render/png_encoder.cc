@@ -283,23 +283,31 @@ class RowPacker {
   // the pixel before is reused when the colour repeats.
   void PackSamples(const std::uint8_t* p, std::uint8_t* out) const {
     const int depth = format_.bit_depth;
-    const int per_byte = 8 / depth;
-    std::memset(out, 0, RowBytes());
     std::uint32_t last = 0xFFFFFFFF;
     std::uint8_t sample = 0;
+    if (depth == 8) {
+      for (int x = 0; x < pixels_.width; ++x, p += 3) {
+        const std::uint32_t c = Rgb(p);
+        if (c != last) last = c, sample = Sample(c);
+        out[x] = sample;
+      }
+      return;
+    }
+    // Samples fill each byte from its high bits down.
+    int shift = 8 - depth;
+    unsigned byte = 0;
     for (int x = 0; x < pixels_.width; ++x, p += 3) {
       const std::uint32_t c = Rgb(p);
-      if (c != last) {
-        last = c;
-        sample = Sample(c);
-      }
-      if (depth == 8) {
-        out[x] = sample;
-      } else {
-        const int shift = 8 - depth * (x % per_byte + 1);
-        out[x / per_byte] |= static_cast<std::uint8_t>(sample << shift);
+      if (c != last) last = c, sample = Sample(c);
+      byte |= unsigned{sample} << shift;
+      shift -= depth;
+      if (shift < 0) {
+        *out++ = static_cast<std::uint8_t>(byte);
+        byte = 0;
+        shift = 8 - depth;
       }
     }
+    if (shift != 8 - depth) *out = static_cast<std::uint8_t>(byte);
   }
 
   std::uint8_t Sample(std::uint32_t c) const {
