@@ -315,20 +315,26 @@ class MatchFinder {
   // `*distance`.
   std::size_t Longest(std::size_t i, std::size_t* distance) const {
     const std::size_t lowest = i >= kWindow ? i - kWindow + 1 : 0;
+    const std::size_t longest = std::min(kMaxMatch, end_ - i);
     std::size_t best = 0;
+    // Whether a match from `j` is longer; true once none can be longer.
     auto consider = [&](std::size_t j) {
       if (data_[j + best] != data_[i + best]) return false;
       const std::size_t length = Length(i, j);
       if (length <= best) return false;
       best = length;
       *distance = i - j;
-      return best == kMaxMatch;
+      return best == longest;
     };
     // The byte before, and the same column one and two rows up.
+    bool done = false;
     for (std::size_t d : {std::size_t{1}, stride_, 2 * stride_}) {
-      if (d <= i && i - d >= lowest && consider(i - d)) return best;
+      if (d <= i && i - d >= lowest && consider(i - d)) {
+        done = true;
+        break;
+      }
     }
-    if (i + kMinMatch <= end_) {
+    if (!done && i + kMinMatch <= end_) {
       std::size_t j = head_[Hash(i)];
       for (int k = 0; k < kChainDepth && j != kNone && j >= lowest && j < i;
            ++k, j = previous_[j % kWindow]) {
