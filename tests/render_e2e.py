@@ -132,6 +132,47 @@ class RenderE2eTest(unittest.TestCase):
             self.assertEqual((r.returncode, r.stderr), (0, ""))
             self.assertLess(os.path.getsize(png), 60_000, f"page {number}")
 
+    def test_machine_font_rules_do_not_change_the_page(self):
+        # A font configuration that sends the report faces, and the faces
+        # that stand in for them, to a wider face, and asks for full
+        # hinting and subpixel colours: the page must not change.
+        families = ["Arial", "Helvetica", "Liberation Sans",
+                    "Times New Roman", "Liberation Serif"]
+        rules = "".join(
+            f"""<match target="pattern"><test name="family"><string>{f}"""
+            """</string></test><edit name="family" mode="assign" """
+            """binding="strong"><string>DejaVu Sans Mono</string></edit>"""
+            """</match>""" for f in families)
+        conf = self.out("fonts.conf")
+        with open(conf, "w") as f:
+            f.write(f"""<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  {rules}
+  <match target="font">
+    <edit name="hintstyle" mode="assign"><const>hintfull</const></edit>
+    <edit name="rgba" mode="assign"><const>rgb</const></edit>
+  </match>
+</fontconfig>
+""")
+        env = dict(os.environ, FONTCONFIG_FILE=conf)
+        if shutil.which("fc-match"):
+            matched = subprocess.run(["fc-match", "-f", "%{family}", "Arial"],
+                                     env=env, capture_output=True, text=True)
+            self.assertIn("DejaVu", matched.stdout)
+        pictures = []
+        for name, environment in (("plain", None), ("aliased", env)):
+            png = self.out(f"{name}.png")
+            r = subprocess.run([RENDER, "-o", png, self.pages[0]],
+                               env=environment, capture_output=True,
+                               text=True, timeout=120)
+            self.assertEqual((r.returncode, r.stderr), (0, ""))
+            with Image.open(png) as image:
+                pictures.append(image.convert("RGB").tobytes())
+        self.assertTrue(pictures[0] == pictures[1],
+                        "the machine's font rules changed the page")
+
     def test_svg_is_svg(self):
         svg = self.out("page.svg")
         r = run("-o", svg, self.pages[0])

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
 #include <tuple>
 
 #include "base/ascii.h"
@@ -34,6 +36,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace vellaro::render {
 namespace {
+
+// The face of text whose face is not installed.
+constexpr char kDefaultFamily[] = "Liberation Sans";
 
 struct Substitute {
   const char* face;  // lower case
@@ -131,25 +136,145 @@ FaceMetrics MetricsOf(cairo_font_face_t* face) {
   return m;
 }
 
-cairo_font_face_t* MatchFace(const std::string& family, int weight,
-                             bool italic) {
+// The font folders and caches of the freedesktop layout, as the system's
+// own configuration names them, and nothing else of it.
+constexpr char kFontFolders[] =
+    "<fontconfig>"
+    "<dir>/usr/share/fonts</dir>"
+    "<dir>/usr/local/share/fonts</dir>"
+    "<dir prefix=\"xdg\">fonts</dir>"
+    "<dir>~/.fonts</dir>"
+    "<cachedir>/var/cache/fontconfig</cachedir>"
+    "<cachedir prefix=\"xdg\">fontconfig</cachedir>"
+    "</fontconfig>";
+
+// The fonts the renderer chooses among, loaded once. Faces are found by
+// name, so the system's configuration (several dozen files of aliases and
+// rules, whose parsing was a fifth of the time of drawing a page in a
+// process of its own) is not needed: only its font folders and caches.
+// Where those folders hold no font, the system's configuration serves.
+FcConfig* InstalledFonts() {
+  static FcConfig* const config = [] {
+    FcConfig* own = FcConfigCreate();
+    if (own != nullptr &&
+        FcConfigParseAndLoadFromMemory(
+            own, reinterpret_cast<const FcChar8*>(kFontFolders), FcFalse) &&
+        FcConfigBuildFonts(own)) {
+      FcFontSet* fonts = FcConfigGetFonts(own, FcSetSystem);
+      if (fonts != nullptr && fonts->nfont > 0) return own;
+    }
+    if (own != nullptr) FcConfigDestroy(own);
+    return FcInitLoadConfigAndFonts();
+  }();
+  return config;
+}
+
+// An installed font file and what must be made of it.
+struct FontFile {
+  FcPattern* pattern = nullptr;  // only the file and index; owned
+  unsigned synthesize = 0;       // cairo_ft_synthesize_t flags
+};
+
+// The lower the better: the slant first, then the nearest weight.
+double MatchCost(FcPattern* font, double want_weight, bool italic) {
+  double weight = FC_WEIGHT_REGULAR;
+  int slant = FC_SLANT_ROMAN;
+  FcPatternGetDouble(font, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+  return ((slant != FC_SLANT_ROMAN) != italic ? 1000 : 0) +
+         std::fabs(weight - want_weight);
+}
+
+// The installed face of `family` (by its own name: no alias or rule of
+// the machine's font configuration applies) nearest to `weight` (100..900)
+// and `italic`, as a pattern of its file and index alone, so that the
+// machine's hinting and subpixel settings do not reach the drawing either.
+// No pattern when the family is not installed.
+FontFile FindInstalled(const std::string& family, int weight, bool italic) {
+  FcPattern* wanted = FcPatternCreate();
+  FcPatternAddString(wanted, FC_FAMILY,
+                     reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcObjectSet* fields =
+      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+  FcFontSet* fonts = FcFontList(InstalledFonts(), wanted, fields);
+  FcObjectSetDestroy(fields);
+  FcPatternDestroy(wanted);
+  FontFile found;
+  if (fonts == nullptr) return found;
+  const double want_weight = FcWeightFromOpenTypeDouble(weight);
+  FcPattern* best = nullptr;
+  std::string best_file;
+  double best_cost = 0;
+  for (int i = 0; i < fonts->nfont; ++i) {
+    FcPattern* font = fonts->fonts[i];
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+    const std::string name(reinterpret_cast<const char*>(file));
+    const double cost = MatchCost(font, want_weight, italic);
+    // The file name breaks ties, so that the order of the list does not
+    // matter.
+    if (best == nullptr || cost < best_cost ||
+        (cost == best_cost && name < best_file)) {
+      best = font, best_file = name, best_cost = cost;
+    }
+  }
+  if (best != nullptr) {
+    int index = 0;
+    double weight_found = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(best, FC_INDEX, 0, &index);
+    FcPatternGetDouble(best, FC_WEIGHT, 0, &weight_found);
+    FcPatternGetInteger(best, FC_SLANT, 0, &slant);
+    found.pattern = FcPatternCreate();
+    FcPatternAddString(found.pattern, FC_FILE,
+                       reinterpret_cast<const FcChar8*>(best_file.c_str()));
+    FcPatternAddInteger(found.pattern, FC_INDEX, index);
+    // A face without the bold or italic asked for is made so.
+    if (want_weight >= FC_WEIGHT_DEMIBOLD &&
+        weight_found < FC_WEIGHT_DEMIBOLD) {
+      found.synthesize |= CAIRO_FT_SYNTHESIZE_BOLD;
+    }
+    if (italic && slant == FC_SLANT_ROMAN) {
+      found.synthesize |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
+    }
+  }
+  FcFontSetDestroy(fonts);
+  return found;
+}
+
+// Whatever the font configuration offers for `family`: the last resort
+// when not even the default family is installed.
+FontFile ConfiguredMatch(const std::string& family) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY,
                      reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-  FcPatternAddInteger(pattern, FC_SLANT,
-                      italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FontFile found;
+  found.pattern = FcFontMatch(nullptr, pattern, &result);
   FcPatternDestroy(pattern);
-  if (match == nullptr) {
+  return found;
+}
+
+// The face for `family`: the family itself when installed, else the
+// default family, else what the font configuration offers.
+cairo_font_face_t* MatchFace(const std::string& family, int weight,
+                             bool italic) {
+  FontFile found = FindInstalled(family, weight, italic);
+  if (found.pattern == nullptr) {
+    found = FindInstalled(kDefaultFamily, weight, italic);
+  }
+  if (found.pattern == nullptr) found = ConfiguredMatch(family);
+  if (found.pattern == nullptr) {
     return cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
                                       CAIRO_FONT_WEIGHT_NORMAL);
   }
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
-  FcPatternDestroy(match);
+  cairo_font_face_t* face =
+      cairo_ft_font_face_create_for_pattern(found.pattern);
+  if (found.synthesize != 0)
+    cairo_ft_font_face_set_synthesize(face, found.synthesize);
+  FcPatternDestroy(found.pattern);
   return face;
 }
 
@@ -157,7 +282,7 @@ cairo_font_face_t* MatchFace(const std::string& family, int weight,
 
 std::string SubstituteFamily(std::string_view face) {
   const std::string lower = Lower(face);
-  if (lower.empty()) return "Liberation Sans";
+  if (lower.empty()) return kDefaultFamily;
   auto it = std::find_if(std::begin(kSubstitutes), std::end(kSubstitutes),
                          [&](const Substitute& s) { return lower == s.face; });
   return it != std::end(kSubstitutes) ? it->family : std::string(face);

@@ -1,8 +1,12 @@
 // Font faces for metafile text: a face name, weight and slant resolved
 // through fontconfig to a cairo font face, with the metrics text layout
 // needs. The common report faces map to metric-compatible ones, so that
-// text takes the width it had where it was written. Faces are cached for
-// the life of the process, across pages and documents.
+// text takes the width it had where it was written. A face is looked up
+// among the installed fonts by its own family name: the machine's aliases
+// and substitution rules (which may send "Arial" or even "Liberation Sans"
+// to a face of other widths) and its hinting settings play no part, so a
+// page draws the same on every machine with the same fonts. Faces are
+// cached for the life of the process, across pages and documents.
 
 #ifndef VELLARO_RENDER_FONTS_H_
 #define VELLARO_RENDER_FONTS_H_
@@ -36,8 +40,10 @@ struct ResolvedFace {
 std::string SubstituteFamily(std::string_view face);
 
 // ResolveFace: the cached face for `face` at `weight` (100..900, 400
-// normal) and `italic`. Never fails: fontconfig always finds some face.
-// Thread-safe.
+// normal) and `italic`: the installed face of SubstituteFamily(face)
+// nearest in weight and slant (made bold or oblique when it is not), or
+// Liberation Sans when that family is not installed. Never fails: without
+// Liberation Sans, fontconfig's own choice serves. Thread-safe.
 ResolvedFace ResolveFace(std::string_view face, int weight, bool italic);
 
 }  // namespace vellaro::render

@@ -131,6 +131,35 @@ TEST(PlayerTest, LinesAndShapes) {
   });
 }
 
+TEST(PlayerTest, ArcsRunCounterClockwiseOnTheDeviceWhateverTheMapping) {
+  // Metafiles play in the compatible graphics mode, where the arc direction
+  // holds in device space: a mapping that turns an axis round moves the
+  // start and end points but does not turn the arc round with them. The
+  // pie of LinesAndShapes, from 3 o'clock to 12 in logical units; the
+  // probes are the four quadrants (what a system player draws).
+  auto pie = [](int org_x, int org_y, int ext_x, int ext_y) {
+    return [=](B& b) {
+      b.Rec(kSetMapMode, {8})
+          .Rec(kSetWindowOrg, {org_y, org_x})
+          .Rec(kSetWindowExt, {ext_y, ext_x})
+          .Rec(kSetViewportExt, {100, 100});
+      Paint(b, kRed);
+      b.Rec(kPie, {10, 50, 50, 90, 90, 90, 10, 10});
+    };
+  };
+  CheckCases({
+      {"y up: the end point is at 6 o'clock, reached over the top",
+       pie(0, 100, 100, -100),
+       {{70, 30, kRed}, {30, 30, kRed}, {30, 70, kRed}, {70, 70, kWhite}}},
+      {"x mirrored: from 9 o'clock to 12, the long way round",
+       pie(100, 0, -100, 100),
+       {{70, 30, kRed}, {30, 30, kWhite}, {30, 70, kRed}, {70, 70, kRed}}},
+      {"both turned: from 9 o'clock to 6, one quadrant",
+       pie(100, 100, -100, -100),
+       {{70, 30, kWhite}, {30, 30, kWhite}, {30, 70, kRed}, {70, 70, kWhite}}},
+  });
+}
+
 TEST(PlayerTest, FillModes) {
   // Two overlapping squares drawn the same way round: alternate leaves
   // their overlap empty, winding fills it.

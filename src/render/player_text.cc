@@ -17,6 +17,10 @@ constexpr int kEtoOpaque = 0x2;
 constexpr int kEtoClipped = 0x4;
 // Glyphs above this em (device pixels) are drawn as outlines on a raster.
 constexpr double kLargeGlyphEm = 160;
+// The largest em in device units. The font library refuses sizes from
+// 65536 pixels an em, and a size it refuses leaves the cached face failed
+// for every later page of the process.
+constexpr double kMaxEm = 32768;
 
 }  // namespace
 
@@ -78,7 +82,8 @@ FontSize Player::SizeOf(const Font& font, const FaceMetrics& m) const {
             : font.height > 0 ? font.height * sy / (m.ascent + m.descent)
                               : 16 * frame_.pixel;
   // Glyphs are bounded so that a lying font cannot ask for huge masks.
-  size.em = std::min(size.em, 2 * std::max(frame_.width, frame_.height));
+  size.em =
+      std::min({size.em, 2 * std::max(frame_.width, frame_.height), kMaxEm});
   if (font.width != 0 && size.em > 0) {
     size.stretch = std::clamp(
         std::fabs(font.width * sx) / (size.em * m.avg_width), 0.01, 100.0);

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "render/png_deflate.h"
 
 namespace vellaro::render {
 namespace {
@@ -89,11 +92,26 @@ struct Survey {
   std::array<bool, 256> grey_levels{};
 };
 
+// Whether the four pixels at `p` each equal the pixel before them, by two
+// loads a side: runs of one colour are skipped four pixels at a time.
+bool RepeatsFour(const std::uint8_t* p) {
+  std::uint64_t a, b;
+  std::uint32_t c, d;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p - 3, 8);
+  std::memcpy(&c, p + 8, 4);
+  std::memcpy(&d, p + 5, 4);
+  return a == b && c == d;
+}
+
 void SurveyPixels(const RgbPixels& pixels, Survey* s) {
-  const std::uint8_t* p = pixels.rgb.data();
+  const std::uint8_t* begin = pixels.rgb.data();
+  const std::uint8_t* p = begin;
   const std::uint8_t* end = p + pixels.rgb.size();
   std::uint32_t last = 0xFFFFFFFF;
   for (; p < end; p += 3) {
+    while (p != begin && end - p >= 12 && RepeatsFour(p)) p += 12;
+    if (p == end) break;
     const std::uint32_t c = Rgb(p);
     if (c == last) continue;  // pages are long runs of one colour
     last = c;
@@ -265,23 +283,31 @@ class RowPacker {
   // the pixel before is reused when the colour repeats.
   void PackSamples(const std::uint8_t* p, std::uint8_t* out) const {
     const int depth = format_.bit_depth;
-    const int per_byte = 8 / depth;
-    std::memset(out, 0, RowBytes());
     std::uint32_t last = 0xFFFFFFFF;
     std::uint8_t sample = 0;
+    if (depth == 8) {
+      for (int x = 0; x < pixels_.width; ++x, p += 3) {
+        const std::uint32_t c = Rgb(p);
+        if (c != last) last = c, sample = Sample(c);
+        out[x] = sample;
+      }
+      return;
+    }
+    // Samples fill each byte from its high bits down.
+    int shift = 8 - depth;
+    unsigned byte = 0;
     for (int x = 0; x < pixels_.width; ++x, p += 3) {
       const std::uint32_t c = Rgb(p);
-      if (c != last) {
-        last = c;
-        sample = Sample(c);
-      }
-      if (depth == 8) {
-        out[x] = sample;
-      } else {
-        const int shift = 8 - depth * (x % per_byte + 1);
-        out[x / per_byte] |= static_cast<std::uint8_t>(sample << shift);
+      if (c != last) last = c, sample = Sample(c);
+      byte |= unsigned{sample} << shift;
+      shift -= depth;
+      if (shift < 0) {
+        *out++ = static_cast<std::uint8_t>(byte);
+        byte = 0;
+        shift = 8 - depth;
       }
     }
+    if (shift != 8 - depth) *out = static_cast<std::uint8_t>(byte);
   }
 
   std::uint8_t Sample(std::uint32_t c) const {
@@ -599,6 +625,74 @@ PngStatus WritePixels(const RgbPixels& pixels, const PngFormat& format,
   return PngStatus::kOk;
 }
 
+// The rows of the picture packed and filtered, one after another, each
+// RowBytes() + 1 long.
+std::vector<std::uint8_t> FilterAll(const RowPacker& packer,
+                                    const PngFormat& format, PngFilter filter,
+                                    int height) {
+  const std::size_t n = packer.RowBytes();
+  RowFilter filterer(filter, format, n);
+  std::vector<std::uint8_t> filtered((n + 1) * std::size_t(height));
+  std::vector<std::uint8_t> row(n), prev(n, 0);
+  for (int y = 0; y < height; ++y) {
+    packer.Pack(y, row.data());
+    filterer.Apply(row.data(), prev.data(),
+                   &filtered[(n + 1) * std::size_t(y)]);
+    row.swap(prev);
+  }
+  return filtered;
+}
+
+// The rows compressed by DeflateRows, in two halves at once as above.
+PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
+                    const PngOptions& options, const ByteSink& sink) {
+  RowPacker packer(pixels, format);
+  const std::size_t stride = packer.RowBytes() + 1;
+  std::vector<std::uint8_t> filtered, first, second;
+  try {
+    filtered = FilterAll(packer, format, options.filter, pixels.height);
+  } catch (const std::bad_alloc&) {
+    return PngStatus::kOutOfMemory;
+  }
+  const std::size_t total = filtered.size();
+  const bool split = total >= kSplitBytes && pixels.height >= 2;
+  const std::size_t middle =
+      split ? std::size_t(pixels.height / 2) * stride : total;
+  // Each half's check value is computed where the half is compressed.
+  uLong first_adler = adler32_z(0, nullptr, 0), second_adler = first_adler;
+  auto compress_second = [&] {
+    DeflateRows(filtered.data(), middle, total, stride, true, &second);
+    second_adler =
+        adler32_z(second_adler, filtered.data() + middle, total - middle);
+  };
+  std::thread worker;
+  if (split) {
+    try {
+      worker = std::thread(compress_second);
+    } catch (const std::system_error&) {
+      // No thread to be had: the second half follows the first below.
+    }
+  }
+  DeflateRows(filtered.data(), 0, middle, stride, !split, &first);
+  first_adler = adler32_z(first_adler, filtered.data(), middle);
+  if (worker.joinable()) {
+    worker.join();
+  } else if (split) {
+    compress_second();
+  }
+  IdatWriter idat(sink);
+  const auto header = ZlibHeader(6);
+  std::uint8_t check[4];
+  PutBigEndian(static_cast<std::uint32_t>(adler32_combine(
+                   first_adler, second_adler, z_off_t(total - middle))),
+               check);
+  const bool sent = idat.Write(header.data(), header.size()) &&
+                    idat.Write(first.data(), first.size()) &&
+                    idat.Write(second.data(), second.size()) &&
+                    idat.Write(check, 4) && idat.Flush();
+  return sent ? PngStatus::kOk : PngStatus::kSinkFailed;
+}
+
 }  // namespace
 
 PngFormat ChoosePngFormat(const RgbPixels& pixels) {
@@ -612,7 +706,9 @@ PngStatus EncodePng(const RgbPixels& pixels, const ByteSink& sink,
   if (!WellFormed(pixels)) return PngStatus::kBadPicture;
   const PngFormat format = ChoosePngFormat(pixels);
   if (!WriteHeader(pixels, format, sink)) return PngStatus::kSinkFailed;
-  const PngStatus status = WritePixels(pixels, format, options, sink);
+  const PngStatus status = options.compressor == PngCompressor::kRows
+                               ? WriteRows(pixels, format, options, sink)
+                               : WritePixels(pixels, format, options, sink);
   if (status != PngStatus::kOk) return status;
   Chunk iend("IEND", 0);
   return iend.Send(0, sink) ? PngStatus::kOk : PngStatus::kSinkFailed;

@@ -13,13 +13,14 @@
 // IDAT chunks and IEND, each with its CRC; nothing else (no time, no text),
 // so the same pixels always give the same bytes.
 //
-// The pixel data goes through zlib to the caller's sink in IDAT chunks of
-// at most 64 KiB as it is compressed. A picture of 256 KiB or more is
-// compressed in two halves at once, the second on a thread of its own and
-// held in memory until the first is out: the memory the encoder needs
-// beyond the picture is a few rows, zlib's state and the compressed second
-// half. The halves join into one stream, and where the split falls depends
-// on the picture alone, so the bytes do not depend on the machine.
+// The rows are packed and filtered into one buffer (a byte a pixel for a
+// page of greys, at most three for RGB) and compressed by the encoder's
+// own deflate (render/png_deflate.h) to the caller's sink in IDAT chunks of
+// at most 64 KiB. A picture of 256 KiB or more is compressed in two halves
+// at once, the second on a thread of its own; matches of the second half
+// reach back into the first, the halves join into one stream, and where
+// the split falls depends on the picture alone, so the bytes do not depend
+// on the machine.
 //
 // Report pages are mostly white paper with antialiased text and ruled
 // lines, and their redundancy is vertical: a row repeats much of the row
@@ -28,12 +29,11 @@
 // "paeth" 62.3 KB, the per-row adaptive choice 58.5 KB; so rows go
 // unfiltered. zlib finds the row above only when its match search walks
 // back past every position of the white runs in between, about one row's
-// width of candidates: with that search depth (PngOptions::deep_search)
-// the largest of the 12 pages takes 59.3 KB instead of 64.0 KB (15.7 KB
-// instead of 17.5 KB at 794 x 1107), for two to three times the
-// compression time. zlib's "filtered" strategy is some 1% smaller than its
-// default on these pages. Pages with large photographs may do better with
-// PngFilter::kAdaptive.
+// width of candidates (PngOptions::deep_search, for PngCompressor::kZlib):
+// the 12 pages then average 54.8 KB at 1588 x 2214 and 15.1 KB at 794 x
+// 1107. The encoder's own compressor looks at the row above directly: 54.7
+// and 15.1 KB, in a quarter of the time. Pages with large photographs may
+// do better with PngFilter::kAdaptive.
 
 #ifndef VELLARO_RENDER_PNG_ENCODER_H_
 #define VELLARO_RENDER_PNG_ENCODER_H_
@@ -85,13 +85,24 @@ enum class PngFilter : std::uint8_t {
   kAdaptive = 5,
 };
 
+// What compresses the filtered rows.
+enum class PngCompressor : std::uint8_t {
+  // The encoder's own deflate, which looks for matches where a page has
+  // them (render/png_deflate.h): the default.
+  kRows,
+  // zlib at PngOptions::level.
+  kZlib,
+};
+
 struct PngOptions {
-  // zlib's level, 0 (store) to 9 (smallest, slowest).
+  // zlib's level, 0 (store) to 9 (smallest, slowest), for kZlib.
   int level = 6;
   PngFilter filter = PngFilter::kNone;
-  // Search matches as far back as the row above (see above); false keeps
-  // the level's own search depth, faster and some 7-10% larger on pages.
+  // kZlib: search matches as far back as the row above (see above); false
+  // keeps the level's own search depth, faster and some 7-10% larger on
+  // pages.
   bool deep_search = true;
+  PngCompressor compressor = PngCompressor::kRows;
 };
 
 enum class PngStatus : std::uint8_t {

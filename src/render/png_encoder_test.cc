@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -259,6 +260,53 @@ TEST(PngEncoderTest, StreamsInBoundedBlocksAndStopsOnAFailedWrite) {
                         [&](std::string_view) { return calls++ < fail_at; }),
               PngStatus::kSinkFailed);
     EXPECT_EQ(calls, fail_at + 1);
+  }
+}
+
+// The encoder's own compressor, decoded by zlib: on a page of text lines
+// (glyphs of grey edges repeated along a line, ruled columns, in two
+// halves whose matches cross the split), and on bytes whose frequencies
+// make a Huffman code deeper than the format's 15 bits, which the code
+// lengths must be cut to. zlib's path decodes the same.
+TEST(PngEncoderTest, BothCompressorsDecodeOnPagesAndSkewedBytes) {
+  Picture page(1000, 700);
+  std::mt19937 rng(5);
+  std::vector<std::vector<std::uint8_t>> glyphs(40);
+  for (auto& g : glyphs) {
+    g.resize(12 * 9);
+    for (std::uint8_t& v : g) v = rng() % 3 ? 0xFF : std::uint8_t(rng() % 256);
+  }
+  for (int line = 0; line < 40; ++line) {
+    std::vector<int> text(70);
+    for (int& c : text) c = int(rng() % glyphs.size());
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 70 * 9; ++x) {
+        const std::uint8_t v = glyphs[text[x / 9]][y * 9 + x % 9];
+        page.Set(100 + x, 20 + line * 17 + y, v * 0x010101u);
+      }
+    }
+  }
+  for (int y = 0; y < 700; ++y) {
+    for (int x : {90, 400, 750, 900}) page.Set(x, y, 0x000000);
+  }
+  Picture skewed(400, 300);
+  std::vector<std::uint8_t> symbols;  // symbol k about 1.6^k times
+  for (int k = 0; k < 26; ++k) {
+    symbols.insert(symbols.end(), std::size_t(std::pow(1.6, k)),
+                   std::uint8_t(9 * k));
+  }
+  for (std::uint8_t& b : skewed.rgb) b = symbols[rng() % symbols.size()];
+  for (const Picture* p : {&page, &skewed}) {
+    std::string own, zlib;
+    ASSERT_EQ(EncodePngToString(p->View(), &own), PngStatus::kOk);
+    ASSERT_EQ(EncodePngToString(p->View(), &zlib,
+                                {.compressor = PngCompressor::kZlib}),
+              PngStatus::kOk);
+    for (const std::string* png : {&own, &zlib}) {
+      const Decoded d = Decode(*png);
+      ASSERT_EQ(d.error, "");
+      EXPECT_EQ(d.rgb, p->rgb);
+    }
   }
 }
 

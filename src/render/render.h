@@ -43,14 +43,22 @@ namespace vellaro::render {
 //   pattern at four and clip rectangles at sixteen each time the clip
 //   changes. A page that exceeds it ends; it also bounds the decoded
 //   bitmaps a page may hold at once.
-// kMaxRasterPixels: width x height of a raster RenderRaster may draw.
+// kMaxRasterSide, kMaxRasterPixels: the width or height, and width x
+//   height, of a raster RenderRaster may draw.
+// kMaxPageInches: the largest side of a PDF or SVG page. A page whose
+//   frame is larger (the header allows some 65000 inches) is drawn scaled
+//   down to fit, keeping its aspect ratio: PDF readers refuse pages over
+//   200 inches, and the device coordinates of a larger page would leave
+//   the range the drawing library computes in.
 inline constexpr int kMaxObjects = 4096;
 inline constexpr int kMaxSaveDepth = 256;
 inline constexpr std::int64_t kMaxBitmapPixels = 16 * 1024 * 1024;
 inline constexpr std::int64_t kMaxPointsPerRecord = 1 << 20;
 inline constexpr std::size_t kMaxClipRects = 4096;
 inline constexpr std::int64_t kMaxDrawingWork = 64 * 1024 * 1024;
+inline constexpr int kMaxRasterSide = 32767;
 inline constexpr std::int64_t kMaxRasterPixels = 100 * 1000 * 1000;
+inline constexpr double kMaxPageInches = 200;
 
 // What a render call came to.
 enum class RenderCode {
@@ -83,6 +91,9 @@ struct PageGeometry {
 
   double WidthInches() const;
   double HeightInches() const;
+  // FitScale: 1, or less for a page larger than `max_inches` a side: the
+  // scale that brings its larger side to `max_inches`.
+  double FitScale(double max_inches = kMaxPageInches) const;
 };
 
 // ReadPageGeometry: parses and checks the placeable header and the metafile
@@ -112,11 +123,11 @@ struct Raster {
 using ByteSink = std::function<bool(std::string_view)>;
 
 // PdfDocument: a PDF written page by page, one page per metafile, its size
-// the metafile's frame. Text stays text (fonts embedded as subsets), lines
-// and fills stay vectors, bitmaps are images. Bytes reach the sink as pages
-// are finished; Finish writes the rest. A document with no page is empty
-// and Finish writes nothing. A document destroyed before Finish writes
-// nothing more: its output is incomplete.
+// the metafile's frame (at most kMaxPageInches a side). Text stays text (fonts
+// embedded as subsets), lines and fills stay vectors, bitmaps are images. Bytes
+// reach the sink as pages are finished; Finish writes the rest. A document with
+// no page is empty and Finish writes nothing. A document destroyed before
+// Finish writes nothing more: its output is incomplete.
 class PdfDocument {
  public:
   explicit PdfDocument(ByteSink sink);
@@ -137,7 +148,7 @@ class PdfDocument {
 };
 
 // RenderSvg: writes the page of `wmf` as one SVG picture, sized in pixels
-// at 96 to the inch, to `sink`.
+// at 96 to the inch (at most kMaxPageInches a side), to `sink`.
 [[nodiscard]] RenderStatus RenderSvg(std::span<const std::uint8_t> wmf,
                                      ByteSink sink);
 

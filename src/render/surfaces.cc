@@ -4,6 +4,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -62,6 +63,12 @@ void CopyToRgb(cairo_surface_t* surface, Raster* out) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
     int x = 0;
     for (; x + 4 <= out->width; x += 4, rgb += 12) {
+      // Most of a page is white paper.
+      if ((row[x] & row[x + 1] & row[x + 2] & row[x + 3] & 0xFFFFFF) ==
+          0xFFFFFF) {
+        std::memset(rgb, 0xFF, 12);
+        continue;
+      }
       std::uint32_t p[4];
       for (int i = 0; i < 4; ++i) {
         // 0x00RRGGBB to the bytes R, G, B in memory order.
@@ -119,6 +126,11 @@ double PageGeometry::HeightInches() const {
                             : 0.0;
 }
 
+double PageGeometry::FitScale(double max_inches) const {
+  const double larger = std::max(WidthInches(), HeightInches());
+  return larger > max_inches ? max_inches / larger : 1.0;
+}
+
 RenderStatus ReadPageGeometry(std::span<const std::uint8_t> wmf,
                               PageGeometry* out) {
   MetafileHeader header;
@@ -132,7 +144,8 @@ RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
   // The pixel buffer is kept for reuse: a caller drawing page after page
   // into one Raster allocates (and clears) it once.
   out->width = out->height = 0;
-  if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
+  if (width <= 0 || height <= 0 || width > kMaxRasterSide ||
+      height > kMaxRasterSide ||
       std::int64_t{width} * height > kMaxRasterPixels) {
     out->rgb.clear();
     return RenderStatus::Error(RenderCode::kInvalidArgument,
@@ -193,8 +206,9 @@ RenderStatus PdfDocument::AddPage(std::span<const std::uint8_t> wmf) {
   }
   MetafileHeader header;
   if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) return s;
-  const double w = header.geometry.WidthInches() * kPointsPerInch;
-  const double h = header.geometry.HeightInches() * kPointsPerInch;
+  const double scale = header.geometry.FitScale() * kPointsPerInch;
+  const double w = header.geometry.WidthInches() * scale;
+  const double h = header.geometry.HeightInches() * scale;
   if (impl_->surface == nullptr) {
     impl_->surface =
         cairo_pdf_surface_create_for_stream(WriteToSink, &impl_->sink, w, h);
@@ -219,8 +233,9 @@ RenderStatus PdfDocument::Finish() {
 RenderStatus RenderSvg(std::span<const std::uint8_t> wmf, ByteSink sink) {
   MetafileHeader header;
   if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) return s;
-  const double w = header.geometry.WidthInches() * kPixelsPerInch;
-  const double h = header.geometry.HeightInches() * kPixelsPerInch;
+  const double scale = header.geometry.FitScale() * kPixelsPerInch;
+  const double w = header.geometry.WidthInches() * scale;
+  const double h = header.geometry.HeightInches() * scale;
   cairo_surface_t* surface =
       cairo_svg_surface_create_for_stream(WriteToSink, &sink, w, h);
   cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);

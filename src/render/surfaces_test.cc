@@ -93,6 +93,39 @@ TEST(SurfacesTest, SvgIsSizedAtNinetySixToTheInch) {
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
+TEST(SurfacesTest, APageLargerThanTwoHundredInchesIsScaledDownToFit) {
+  // 65534 x 32767 inches, one unit an inch, with text in an em of 30000
+  // units and shapes across the whole frame. Both vector surfaces draw it
+  // 200 inches wide, keeping its aspect; and what they drew does not spoil
+  // the fonts for the pages after it.
+  B b(-32767, -16384, 32767, 16383, 1);
+  b.Rec(kSetBkMode, {1}).Font(-30000, "Arial", 700).Select(0);
+  b.Text(-30000, -16000, "Huge");
+  b.Rect(-32000, -16000, 32000, 16000);
+  b.Rec(kEllipse, {16000, 32000, -16000, -32000});
+  const Bytes giant = b.Finish();
+  std::string svg;
+  ASSERT_TRUE(RenderSvg(giant, [&](std::string_view bytes) {
+                svg.append(bytes);
+                return true;
+              }).ok());
+  EXPECT_NE(svg.find("width=\"19200px\" height=\"9600px\""), std::string::npos)
+      << svg.substr(0, 300);
+  std::string pdf;
+  PdfDocument document([&](std::string_view bytes) {
+    pdf.append(bytes);
+    return true;
+  });
+  ASSERT_TRUE(document.AddPage(giant).ok());
+  ASSERT_TRUE(document.Finish().ok());
+  EXPECT_NE(pdf.find("/MediaBox [ 0 0 14400 7200 ]"), std::string::npos);
+
+  B after(0, 0, 400, 100, 100);
+  after.Rec(kSetBkMode, {1}).Font(-40, "Arial", 700).Select(0);
+  after.Text(10, 10, "Huge");
+  EXPECT_FALSE(FindInk(Draw(after.Finish(), 400, 100)).empty());
+}
+
 TEST(SurfacesTest, ARefusingSinkFailsTheOutput) {
   auto refuse = [](std::string_view) { return false; };
   PdfDocument pdf(refuse);

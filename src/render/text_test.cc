@@ -232,6 +232,33 @@ TEST(TextTest, MetricCompatibleFacesKeepTheirWidths) {
   }
 }
 
+TEST(TextTest, ReportFacesDrawAsWideAsTheLiberationFaces) {
+  // The ink width of one line in a 40-pixel em, from the first glyph's
+  // left edge to the last one's right edge by the Liberation faces' own
+  // tables (unkerned advances and glyph boxes): the widths the report
+  // faces have. A face of other widths misses by far more than the
+  // tolerance: DejaVu Sans, the usual sans-serif, is 11.77 em wide here.
+  struct Case {
+    const char* face;
+    int weight;
+    double ink_em;
+  };
+  const Case cases[] = {
+      {"Arial", 400, 10.5771},       {"Helvetica", 400, 10.5771},
+      {"Arial", 700, 10.9282},       {"Times New Roman", 400, 9.5850},
+      {"Courier New", 400, 12.4775},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.weight));
+    B b(0, 0, 600, 100, 100);
+    b.Rec(kSetBkMode, {1}).Font(-40, c.face, c.weight).Select(0);
+    b.Text(10, 20, "Goods File 0123456789");
+    const InkBox ink = FindInk(Draw(b.Finish(), 600, 100));
+    ASSERT_FALSE(ink.empty());
+    EXPECT_NEAR(ink.right - ink.left + 1, c.ink_em * 40, 2.5);
+  }
+}
+
 TEST(CodePagesTest, BytesDecodeByCharacterSet) {
   struct Case {
     std::uint8_t byte;

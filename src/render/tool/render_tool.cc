@@ -314,7 +314,15 @@ class OutputFile {
 bool PixelSize(const PageGeometry& page, const ToolOptions& options,
                const std::string& path, int* width, int* height,
                std::ostream& err) {
-  const double w_in = page.WidthInches(), h_in = page.HeightInches();
+  double fit = 1.0;
+  if (!options.size_given) {
+    // The default size shrinks a page too large to fit every bound.
+    const double area =
+        page.WidthInches() * page.HeightInches() * options.dpi * options.dpi;
+    fit = std::min(page.FitScale(), std::sqrt(kMaxRasterPixels / area));
+  }
+  const double w_in = page.WidthInches() * fit;
+  const double h_in = page.HeightInches() * fit;
   double w = 0, h = 0;
   if (options.width > 0) {
     w = options.width;
@@ -322,16 +330,19 @@ bool PixelSize(const PageGeometry& page, const ToolOptions& options,
   } else {
     w = std::round(w_in * options.dpi);
     h = std::round(h_in * options.dpi);
+    if (!options.size_given) {
+      w = std::min(w, std::floor(kMaxRasterPixels / std::max(h, 1.0)));
+    }
   }
   w = std::max(w, 1.0);
   h = std::max(h, 1.0);
-  if (w > kMaxPngSide || h > kMaxPngSide ||
+  if (w > kMaxRasterSide || h > kMaxRasterSide ||
       w * h > static_cast<double>(kMaxRasterPixels)) {
     Say(err, path,
         "the page would be " + std::to_string(std::llround(w)) + " x " +
             std::to_string(std::llround(h)) +
             " pixels, more than this tool draws (" +
-            std::to_string(kMaxPngSide) + " a side, " +
+            std::to_string(kMaxRasterSide) + " a side, " +
             std::to_string(kMaxRasterPixels) + " in all)");
     return false;
   }
@@ -424,7 +435,7 @@ ParsedArguments ParseToolArguments(std::span<const std::string_view> args) {
     } else if (arg == "--") {
       options_end = true;
     } else if (arg == "--width" || arg.starts_with("--width=")) {
-      const auto v = NumberOption(args, &i, "--width", kMaxPngSide, &error);
+      const auto v = NumberOption(args, &i, "--width", kMaxRasterSide, &error);
       if (!v) return UsageError(error);
       o.width = *v;
       width_given = true;
@@ -440,6 +451,7 @@ ParsedArguments ParseToolArguments(std::span<const std::string_view> args) {
       return UsageError("unknown option " + std::string(arg));
     }
   }
+  o.size_given = width_given || dpi_given;
   return Complete(std::move(parsed), width_given, dpi_given);
 }
 

@@ -5,7 +5,9 @@
 // OUT's extension picks the format: .png and .svg take exactly one page,
 // .pdf takes every page in order. --width and --dpi set the size of a PNG
 // (default 96 dots to the inch of the page's placeable header); an SVG is
-// sized at 96 to the inch and a PDF page takes the page's own size.
+// sized at 96 to the inch and a PDF page takes the page's own size. A page
+// larger than 200 inches a side (which only a damaged or odd header
+// claims) is drawn scaled down to 200 inches, unless a size is asked for.
 //
 // Exit status:
 //   0  OUT was written. A page with a damaged record is drawn up to that
@@ -42,6 +44,10 @@ enum class OutputFormat { kPng, kSvg, kPdf };
 struct ToolOptions {
   int width = 0;  // pixels wide; 0 when the size comes from dpi
   int dpi = 96;
+  // Whether the size was asked for. An asked size a page cannot be drawn
+  // at is a usage error; the default size is drawn smaller instead, at
+  // most kMaxPageInches a side.
+  bool size_given = false;
   std::string output;
   OutputFormat format = OutputFormat::kPng;
   std::vector<std::string> inputs;

@@ -198,28 +198,55 @@ TEST_F(RenderToolTest, ReadAndWriteFailures) {
   }
 }
 
-// A page far larger than a surface can take (400 x 6176 inches) is either
-// written or refused with a message naming OUT, never left half written
-// without a word.
-TEST_F(RenderToolTest, AnOutputTheSurfaceRefusesIsNamedAndRemoved) {
+// A page larger than 200 inches a side (400 x 6176 inches here; 210 x 1
+// for the PNG) is drawn scaled down to fit at the default size; a size
+// asked for that no raster can have is a usage error.
+TEST_F(RenderToolTest, APageTooLargeIsDrawnSmallerUnlessASizeIsAsked) {
   MetafileWriter giant(2000, 30880, 5);
   giant.Select(giant.AddBrush(BrushStyle::kSolid, 0x000000));
   giant.Rectangle(100, 100, 1900, 30000);
   env_.PutFile("/w/giant.wmf", giant.Finish());
-  for (std::string_view out : {"/w/g.svg", "/w/g.pdf"}) {
-    SCOPED_TRACE(out);
-    const int status = Run({"-o", out, "/w/giant.wmf"});
-    if (status == kToolOk) {
-      EXPECT_TRUE(env_.FileExists(out));
+  MetafileWriter wide(21000, 100, 100);
+  wide.Select(wide.AddBrush(BrushStyle::kSolid, 0x000000));
+  wide.Rectangle(100, 10, 20900, 90);
+  env_.PutFile("/w/wide.wmf", wide.Finish());
+  struct Case {
+    std::vector<std::string_view> args;
+    int status;
+    std::string_view output;
+    std::string_view contains;
+  };
+  const Case cases[] = {
+      {{"-o", "/w/g.svg", "/w/giant.wmf"},
+       kToolOk,
+       "/w/g.svg",
+       "width=\"1243.523316px\" height=\"19200px\""},
+      {{"-o", "/w/g.pdf", "/w/giant.wmf"},
+       kToolOk,
+       "/w/g.pdf",
+       "/MediaBox [ 0 0 932.642487 14400 ]"},
+      // 19200 x 91 pixels: the width in the header's first field.
+      {{"-o", "/w/w.png", "/w/wide.wmf"},
+       kToolOk,
+       "/w/w.png",
+       std::string_view("IHDR\0\0\x4B\x00\0\0\0\x5B", 12)},
+      {{"--dpi", "200", "-o", "/w/x.png", "/w/wide.wmf"},
+       kToolUsage,
+       "/w/x.png",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    EXPECT_EQ(Run(c.args), c.status) << err_.str();
+    if (c.status != kToolOk) {
+      EXPECT_NE(err_.str().find("the page would be 42000 x 200 pixels"),
+                std::string::npos)
+          << err_.str();
+      EXPECT_FALSE(env_.FileExists(c.output));
       continue;
     }
-    EXPECT_EQ(status, kToolFailed);
-    EXPECT_EQ(
-        err_.str().rfind(
-            "vellaro-render: " + std::string(out) + ": cannot write: ", 0),
-        0u)
-        << err_.str();
-    EXPECT_FALSE(env_.FileExists(out));
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_NE(env_.FileContents(c.output).find(c.contains), std::string::npos);
   }
 }
 

@@ -1,0 +1,446 @@
+#include "render/png_deflate.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace vellaro::render {
+namespace {
+
+constexpr std::size_t kWindow = 32768;  // how far back a match may start
+constexpr std::size_t kMinMatch = 3, kMaxMatch = 258;
+// Recent places of the same three bytes looked at for each match.
+constexpr int kChainDepth = 8;
+// A match shorter than this is deferred when the next byte starts a
+// longer one.
+constexpr std::size_t kLazyBelow = 32;
+// Symbols coded as one block with its own Huffman codes.
+constexpr std::size_t kBlockSymbols = 16384;
+// The farthest a match of 3, 4 and 5 bytes may reach and still cost fewer
+// bits than the bytes it stands for, as measured on report pages.
+constexpr std::size_t kFarthestShort[3] = {128, 512, 2048};
+
+constexpr int kHashBits = 15;
+
+// ---- The format's tables ----
+
+constexpr int kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                 15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int kDistanceBase[30] = {
+    1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr int kDistanceExtra[30] = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                    4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                    9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The order in which the lengths of the code-length code are sent.
+constexpr int kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
+constexpr int kEndOfBlock = 256;
+
+int LengthCode(std::size_t length) {
+  int c = 0;
+  while (c < 28 && kLengthBase[c + 1] <= static_cast<int>(length)) ++c;
+  return c;
+}
+
+int DistanceCode(std::size_t distance) {
+  int c = 0;
+  while (c < 29 && kDistanceBase[c + 1] <= static_cast<int>(distance)) ++c;
+  return c;
+}
+
+// ---- Bits ----
+
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<std::uint8_t>* out) : out_(out) {}
+
+  // Appends the low `count` bits of `value`, low bit first.
+  void Put(std::uint32_t value, int count) {
+    bits_ |= static_cast<std::uint64_t>(value) << count_;
+    count_ += count;
+    while (count_ >= 8) {
+      out_->push_back(static_cast<std::uint8_t>(bits_));
+      bits_ >>= 8;
+      count_ -= 8;
+    }
+  }
+  void AlignToByte() {
+    if (count_ > 0) Put(0, 8 - count_);
+  }
+
+ private:
+  std::vector<std::uint8_t>* out_;
+  std::uint64_t bits_ = 0;
+  int count_ = 0;
+};
+
+// ---- Huffman codes ----
+
+// The depth of each symbol (sorted by rising frequency) in a Huffman tree
+// of their frequencies `weights`: the two-queue method.
+std::vector<int> TreeDepths(std::vector<std::uint64_t> weights) {
+  const std::size_t m = weights.size();
+  weights.resize(2 * m - 1);
+  std::vector<std::size_t> parent(2 * m - 1, 0);
+  std::size_t leaf = 0, inner = m;
+  auto take = [&](std::size_t next) {
+    if (leaf < m && (inner >= next || weights[leaf] <= weights[inner])) {
+      return leaf++;
+    }
+    return inner++;
+  };
+  for (std::size_t next = m; next < 2 * m - 1; ++next) {
+    const std::size_t a = take(next), b = take(next);
+    weights[next] = weights[a] + weights[b];
+    parent[a] = parent[b] = next;
+  }
+  std::vector<int> depth(2 * m - 1, 0);
+  for (std::size_t i = 2 * m - 2; i-- > 0;) depth[i] = depth[parent[i]] + 1;
+  depth.resize(m);
+  return depth;
+}
+
+// Code lengths for `freq` of at most `limit` bits, for a complete code;
+// `freq` must have two symbols or more that occur.
+std::vector<std::uint8_t> CodeLengths(const std::vector<std::uint32_t>& freq,
+                                      int limit) {
+  std::vector<int> symbols;
+  for (std::size_t s = 0; s < freq.size(); ++s) {
+    if (freq[s] != 0) symbols.push_back(static_cast<int>(s));
+  }
+  std::sort(symbols.begin(), symbols.end(), [&](int a, int b) {
+    return std::pair(freq[a], a) < std::pair(freq[b], b);
+  });
+  std::vector<std::uint64_t> weights;
+  for (int s : symbols) weights.push_back(freq[s]);
+  std::array<int, 64> count{};
+  for (int d : TreeDepths(weights)) ++count[std::min(d, limit)];
+  // Too deep codes were cut to `limit`; lengthen shorter ones until the
+  // code is complete again.
+  std::uint64_t kraft = 0;
+  for (int l = 1; l <= limit; ++l)
+    kraft += static_cast<std::uint64_t>(count[l]) << (limit - l);
+  for (; kraft > (std::uint64_t{1} << limit); --kraft) {
+    --count[limit];
+    for (int l = limit - 1; l > 0; --l) {
+      if (count[l] > 0) {
+        --count[l];
+        count[l + 1] += 2;
+        break;
+      }
+    }
+  }
+  std::vector<std::uint8_t> lengths(freq.size(), 0);
+  std::size_t next = 0;  // the rarest symbols take the longest codes
+  for (int l = limit; l >= 1; --l) {
+    for (int k = 0; k < count[l]; ++k) {
+      lengths[static_cast<std::size_t>(symbols[next++])] =
+          static_cast<std::uint8_t>(l);
+    }
+  }
+  return lengths;
+}
+
+// The canonical codes of `lengths`, bit-reversed to be written low bit
+// first.
+std::vector<std::uint16_t> Codes(const std::vector<std::uint8_t>& lengths) {
+  std::array<int, 16> count{}, next{};
+  for (std::uint8_t l : lengths) ++count[l];
+  count[0] = 0;
+  for (int bits = 1, code = 0; bits < 16; ++bits) {
+    code = (code + count[bits - 1]) << 1;
+    next[bits] = code;
+  }
+  std::vector<std::uint16_t> codes(lengths.size(), 0);
+  for (std::size_t s = 0; s < lengths.size(); ++s) {
+    int v = next[lengths[s]]++, reversed = 0;
+    for (int i = 0; i < lengths[s]; ++i, v >>= 1)
+      reversed = reversed << 1 | (v & 1);
+    codes[s] = static_cast<std::uint16_t>(reversed);
+  }
+  return codes;
+}
+
+// Makes sure two symbols occur, so that every code is complete.
+void AtLeastTwo(std::vector<std::uint32_t>* freq) {
+  int used = 0;
+  for (std::uint32_t f : *freq) used += f != 0;
+  for (std::size_t s = 0; used < 2; ++s) {
+    if ((*freq)[s] == 0) (*freq)[s] = 1, ++used;
+  }
+}
+
+struct Huffman {
+  std::vector<std::uint8_t> lengths;
+  std::vector<std::uint16_t> codes;
+
+  Huffman(std::vector<std::uint32_t> freq, int limit) {
+    AtLeastTwo(&freq);
+    lengths = CodeLengths(freq, limit);
+    codes = Codes(lengths);
+  }
+  void Write(BitWriter* bits, std::size_t symbol) const {
+    bits->Put(codes[symbol], lengths[symbol]);
+  }
+};
+
+// ---- Blocks ----
+
+// A literal byte (distance 0) or a match.
+struct Symbol {
+  std::uint16_t value;     // the byte, or the match's length
+  std::uint16_t distance;  // 0 for a literal
+};
+
+// A code length and, for the repeat codes 16, 17 and 18, its count.
+struct LengthRun {
+  int code;
+  int extra;
+};
+
+// The code lengths of both codes, run-length coded as the format does.
+std::vector<LengthRun> RunLengths(const std::vector<std::uint8_t>& all) {
+  std::vector<LengthRun> runs;
+  for (std::size_t i = 0; i < all.size();) {
+    const int v = all[i];
+    std::size_t run = 1;
+    while (i + run < all.size() && all[i + run] == v) ++run;
+    i += run;
+    if (v != 0 && run >= 4) {
+      runs.push_back({v, 0});
+      for (--run; run >= 3; run -= std::min<std::size_t>(run, 6)) {
+        runs.push_back(
+            {16, static_cast<int>(std::min<std::size_t>(run, 6)) - 3});
+      }
+    }
+    for (; v == 0 && run >= 11; run -= std::min<std::size_t>(run, 138)) {
+      runs.push_back(
+          {18, static_cast<int>(std::min<std::size_t>(run, 138)) - 11});
+    }
+    if (v == 0 && run >= 3)
+      runs.push_back({17, static_cast<int>(run) - 3}), run = 0;
+    for (; run > 0; --run) runs.push_back({v, 0});
+  }
+  return runs;
+}
+
+// Writes the block header: the sizes of both codes and their lengths.
+void WriteCodes(const Huffman& literals, const Huffman& distances,
+                BitWriter* bits) {
+  int hlit = 286, hdist = 30;
+  while (hlit > 257 && literals.lengths[hlit - 1] == 0) --hlit;
+  while (hdist > 1 && distances.lengths[hdist - 1] == 0) --hdist;
+  std::vector<std::uint8_t> all(literals.lengths.begin(),
+                                literals.lengths.begin() + hlit);
+  all.insert(all.end(), distances.lengths.begin(),
+             distances.lengths.begin() + hdist);
+  const std::vector<LengthRun> runs = RunLengths(all);
+  std::vector<std::uint32_t> freq(19, 0);
+  for (const LengthRun& r : runs) ++freq[r.code];
+  const Huffman lengths(freq, 7);
+  int hclen = 19;
+  while (hclen > 4 && lengths.lengths[kCodeLengthOrder[hclen - 1]] == 0)
+    --hclen;
+  bits->Put(hlit - 257, 5);
+  bits->Put(hdist - 1, 5);
+  bits->Put(hclen - 4, 4);
+  for (int i = 0; i < hclen; ++i)
+    bits->Put(lengths.lengths[kCodeLengthOrder[i]], 3);
+  constexpr int kExtraBits[3] = {2, 3, 7};  // of codes 16, 17 and 18
+  for (const LengthRun& r : runs) {
+    lengths.Write(bits, r.code);
+    if (r.code >= 16) bits->Put(r.extra, kExtraBits[r.code - 16]);
+  }
+}
+
+// Writes `symbols` as one block with Huffman codes of its own.
+void WriteBlock(const std::vector<Symbol>& symbols, bool final,
+                BitWriter* bits) {
+  std::vector<std::uint32_t> lit_freq(286, 0), dist_freq(30, 0);
+  for (const Symbol& s : symbols) {
+    if (s.distance == 0) {
+      ++lit_freq[s.value];
+    } else {
+      ++lit_freq[257 + LengthCode(s.value)];
+      ++dist_freq[DistanceCode(s.distance)];
+    }
+  }
+  ++lit_freq[kEndOfBlock];
+  const Huffman literals(lit_freq, 15), distances(dist_freq, 15);
+  bits->Put(final ? 1 : 0, 1);
+  bits->Put(2, 2);  // dynamic Huffman codes
+  WriteCodes(literals, distances, bits);
+  for (const Symbol& s : symbols) {
+    if (s.distance == 0) {
+      literals.Write(bits, s.value);
+      continue;
+    }
+    const int lc = LengthCode(s.value), dc = DistanceCode(s.distance);
+    literals.Write(bits, 257 + static_cast<std::size_t>(lc));
+    bits->Put(s.value - kLengthBase[lc], kLengthExtra[lc]);
+    distances.Write(bits, static_cast<std::size_t>(dc));
+    bits->Put(s.distance - kDistanceBase[dc], kDistanceExtra[dc]);
+  }
+  literals.Write(bits, kEndOfBlock);
+}
+
+// ---- Matches ----
+
+// Finds matches in data[begin, end) reaching back as far as the window.
+class MatchFinder {
+ public:
+  MatchFinder(const std::uint8_t* data, std::size_t end, std::size_t stride)
+      : data_(data),
+        end_(end),
+        stride_(stride),
+        head_(std::size_t{1} << kHashBits, kNone),
+        previous_(kWindow, kNone) {}
+
+  // Remembers position `i` as a place its three bytes were seen.
+  void Insert(std::size_t i) {
+    if (i + kMinMatch > end_) return;
+    const std::uint32_t h = Hash(i);
+    previous_[i % kWindow] = head_[h];
+    head_[h] = i;
+  }
+
+  // The longest worthwhile match at `i` (0 when none), its distance in
+  // `*distance`.
+  std::size_t Longest(std::size_t i, std::size_t* distance) const {
+    const std::size_t lowest = i >= kWindow ? i - kWindow + 1 : 0;
+    const std::size_t longest = std::min(kMaxMatch, end_ - i);
+    std::size_t best = 0;
+    // Whether a match from `j` is longer; true once none can be longer.
+    auto consider = [&](std::size_t j) {
+      if (data_[j + best] != data_[i + best]) return false;
+      const std::size_t length = Length(i, j);
+      if (length <= best) return false;
+      best = length;
+      *distance = i - j;
+      return best == longest;
+    };
+    // The byte before, and the same column one and two rows up.
+    bool done = false;
+    for (std::size_t d : {std::size_t{1}, stride_, 2 * stride_}) {
+      if (d <= i && i - d >= lowest && consider(i - d)) {
+        done = true;
+        break;
+      }
+    }
+    if (!done && i + kMinMatch <= end_) {
+      std::size_t j = head_[Hash(i)];
+      for (int k = 0; k < kChainDepth && j != kNone && j >= lowest && j < i;
+           ++k, j = previous_[j % kWindow]) {
+        if (consider(j)) break;
+      }
+    }
+    if (best < kMinMatch) return 0;
+    if (best < kMinMatch + 3 && *distance > kFarthestShort[best - kMinMatch]) {
+      return 0;
+    }
+    return best;
+  }
+
+ private:
+  static constexpr std::size_t kNone = SIZE_MAX;
+
+  std::uint32_t Hash(std::size_t i) const {
+    const std::uint32_t v = std::uint32_t{data_[i]} << 16 |
+                            std::uint32_t{data_[i + 1]} << 8 | data_[i + 2];
+    return v * 2654435761u >> (32 - kHashBits);
+  }
+
+  // How many bytes from `i` repeat those from `j` (< i), eight compared at
+  // a time: most matches on a page are long runs.
+  std::size_t Length(std::size_t i, std::size_t j) const {
+    const std::size_t most = std::min(kMaxMatch, end_ - i);
+    std::size_t n = 0;
+    for (; n + 8 <= most; n += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, data_ + i + n, 8);
+      std::memcpy(&b, data_ + j + n, 8);
+      if (a == b) continue;
+      if constexpr (std::endian::native == std::endian::little) {
+        // The first differing byte holds the lowest differing bit.
+        return n + static_cast<std::size_t>(std::countr_zero(a ^ b) / 8);
+      }
+      break;
+    }
+    while (n < most && data_[i + n] == data_[j + n]) ++n;
+    return n;
+  }
+
+  const std::uint8_t* data_;
+  std::size_t end_;
+  std::size_t stride_;
+  std::vector<std::size_t> head_;
+  std::vector<std::size_t> previous_;
+};
+
+}  // namespace
+
+void DeflateRows(const std::uint8_t* data, std::size_t begin, std::size_t end,
+                 std::size_t stride, bool last,
+                 std::vector<std::uint8_t>* out) {
+  MatchFinder finder(data, end, stride);
+  for (std::size_t i = begin > kWindow ? begin - kWindow : 0; i < begin; ++i) {
+    finder.Insert(i);
+  }
+  BitWriter bits(out);
+  std::vector<Symbol> symbols;
+  symbols.reserve(kBlockSymbols);
+  // A match of `length` at `i`, whose places from `i + inserted` on are
+  // yet to be remembered.
+  auto match = [&](std::size_t* i, std::size_t length, std::size_t distance,
+                   std::size_t inserted) {
+    symbols.push_back({static_cast<std::uint16_t>(length),
+                       static_cast<std::uint16_t>(distance)});
+    for (std::size_t k = inserted; k < length; ++k) finder.Insert(*i + k);
+    *i += length;
+  };
+  for (std::size_t i = begin; i < end;) {
+    std::size_t distance = 0;
+    const std::size_t length = finder.Longest(i, &distance);
+    if (length == 0) {
+      symbols.push_back({data[i], 0});
+      finder.Insert(i++);
+    } else if (length >= kLazyBelow || i + 1 == end) {
+      match(&i, length, distance, 0);
+    } else {
+      // One byte later may start a longer match: then this byte goes as a
+      // literal.
+      finder.Insert(i);
+      std::size_t later_distance = 0;
+      const std::size_t later = finder.Longest(i + 1, &later_distance);
+      if (later > length) {
+        symbols.push_back({data[i], 0});
+        ++i;
+        match(&i, later, later_distance, 0);
+      } else {
+        match(&i, length, distance, 1);
+      }
+    }
+    if (symbols.size() >= kBlockSymbols) {
+      WriteBlock(symbols, false, &bits);
+      symbols.clear();
+    }
+  }
+  WriteBlock(symbols, last, &bits);
+  if (!last) {
+    // An empty stored block brings the stream to a byte boundary.
+    bits.Put(0, 3);
+    bits.AlignToByte();
+    bits.Put(0x0000, 16);
+    bits.Put(0xFFFF, 16);
+  }
+  bits.AlignToByte();
+}
+
+}  // namespace vellaro::render

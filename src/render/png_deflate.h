@@ -1,0 +1,35 @@
+// The PNG encoder's own deflate compressor, made for report pages.
+//
+// A page's redundancy is vertical: a row repeats much of the row above,
+// across white runs that zlib's match search has to walk one position at
+// a time to get there (a search as deep as a row: most of the time of a
+// page). This compressor looks where the matches of a page are: the byte
+// before (runs), the same column one and two rows up, and the few most
+// recent places the next three bytes were seen. It takes a match of three,
+// four or five bytes only when it is near enough to cost fewer bits than
+// the bytes it stands for, defers a short match by one byte when the next
+// byte starts a longer one, and codes every 16384 symbols as a block with
+// Huffman codes of its own. On the demo's 12 pages this is some four
+// times faster than zlib searching a row deep, and a little smaller.
+
+#ifndef VELLARO_RENDER_PNG_DEFLATE_H_
+#define VELLARO_RENDER_PNG_DEFLATE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vellaro::render {
+
+// DeflateRows: appends to `out` raw deflate blocks (no zlib header or check
+// value) holding data[begin, end) of the filtered rows in `data`, each
+// `stride` bytes long (the filter byte included). Matches may reach back
+// before `begin`, up to 32 KiB, so that a part compressed apart joins the
+// parts before it. With `last` the final block ends the stream; otherwise
+// the blocks end on a byte boundary, ready for the next part.
+void DeflateRows(const std::uint8_t* data, std::size_t begin, std::size_t end,
+                 std::size_t stride, bool last, std::vector<std::uint8_t>* out);
+
+}  // namespace vellaro::render
+
+#endif  // VELLARO_RENDER_PNG_DEFLATE_H_
