@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::size_t kPlaceableSize = 22;
 constexpr std::size_t kHeaderBytes = 18;
-constexpr std::size_t kRecordPrefix = 6;
 // A font record in full: the 18 bytes of the font and its 32-byte face.
 constexpr std::size_t kFontWords = 25;
 // ExtTextOut's options that bring a rectangle: opaque and clipped.
