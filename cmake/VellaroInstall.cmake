@@ -66,9 +66,11 @@ endforeach()
 if(NOT WIN32)
   # The targets as a consumer names them, vellaro::mail and the rest, in the
   # build tree too (for projects that add this one as a subdirectory).
-  foreach(module mail encode env base)
+  foreach(module mail encode env base page_picture render png)
     set_target_properties(vellaro_${module} PROPERTIES EXPORT_NAME ${module})
-    add_library(vellaro::${module} ALIAS vellaro_${module})
+    if(NOT TARGET vellaro::${module})
+      add_library(vellaro::${module} ALIAS vellaro_${module})
+    endif()
   endforeach()
   # Linked privately for its warning flags only; exported because the
   # static libraries name it among their link items.
@@ -80,6 +82,7 @@ if(NOT WIN32)
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
   install(TARGETS vellaro_mail vellaro_encode vellaro_env vellaro_base
+                  vellaro_page_picture vellaro_render vellaro_png
                   vellaro_warnings
           EXPORT vellaroTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development

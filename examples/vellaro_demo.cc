@@ -59,7 +59,10 @@ using vellaro::Decimal;
 
 constexpr std::string_view kUsage =
     "usage: vellaro-demo [--records N] [--instance N] [--scale N] "
-    "[--vellaro PATH] [FOLDER]\n";
+    "[--portable] [--pdf] [--vellaro PATH] [FOLDER]\n";
+
+// The options of vellaro that the demo passes on: the forms of the draft.
+constexpr std::string_view kPassedOptions[] = {"--portable", "--pdf"};
 
 // The most pages one message carries.
 constexpr std::size_t kMaxPages = 255;
@@ -73,6 +76,7 @@ struct Options {
   int scale = 80;
   std::string vellaro;
   fs::path folder = "demo";
+  std::vector<std::string> passed;  // vellaro's options, in order
 };
 
 // A whole number from `text` in [low, high], or nothing.
@@ -120,7 +124,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       ++i;
     }
     if (matched) continue;
-    if (arg == "--vellaro" && i + 1 < argc) {
+    if (std::find(std::begin(kPassedOptions), std::end(kPassedOptions), arg) !=
+        std::end(kPassedOptions)) {
+      options.passed.emplace_back(arg);
+    } else if (arg == "--vellaro" && i + 1 < argc) {
       options.vellaro = value;
       ++i;
     } else if (!arg.empty() && arg.front() != '-' && !folder_given) {
@@ -378,8 +385,9 @@ bool ReportMessage(const fs::path& eml, std::size_t pages) {
                   part.content_type.c_str(), label.c_str(),
                   Bytes(part.size).c_str());
     std::cout << line;
-    if (part.name.size() > 4 &&
-        part.name.substr(part.name.size() - 4) == ".WMF") {
+    // A page: a metafile, or in the portable draft its picture.
+    if (!part.content_id.empty() && part.name.size() > 4 &&
+        (part.name.ends_with(".WMF") || part.name.ends_with(".png"))) {
       ++page_parts;
     }
   }
@@ -396,8 +404,11 @@ void ReportRtf(const fs::path& folder, int instance) {
       folder / "KQ" / (Decimal(instance) + ".RTF"),
       folder / "KQ" / "Goods.RTF",
       folder / "saved" / "Goods.RTF",
+      folder / "KQ" / "Goods.PDF",
+      folder / "saved" / "Goods.PDF",
   };
-  std::cout << "\nRTF document (all pages as pictures):\n";
+  std::cout << "\nRTF document (all pages as pictures), and the PDF with "
+               "--pdf:\n";
   for (const fs::path& path : documents) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) continue;
@@ -433,10 +444,13 @@ int Main(int argc, char** argv) {
   std::size_t pages = PrintGoodsReport(env, keyed_files, options.instance);
   if (pages == 0) return 1;
 
-  std::vector<std::string> args = {Decimal(options.instance),
-                                   MakeCall(folder, pages, options.scale)};
+  std::vector<std::string> args = options.passed;
+  args.push_back(Decimal(options.instance));
+  args.push_back(MakeCall(folder, pages, options.scale));
   std::cout << "\nRunning, in " << folder.string() << ":\n  "
-            << vellaro.string() << " " << args[0] << " \"" << args[1] << "\"\n";
+            << vellaro.string();
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) std::cout << " " << args[i];
+  std::cout << " \"" << args.back() << "\"\n";
   if (!Run(vellaro, args)) return 1;
   if (!ReportMessage(folder / "report.eml", pages)) return 1;
   ReportRtf(folder, options.instance);

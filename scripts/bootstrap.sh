@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libsqlite3-dev
           dpkg-dev file  # dpkg-shlibdeps and file for cpack -G DEB
           libcairo2-dev libfontconfig-dev libfreetype-dev pkg-config
           fonts-liberation2 poppler-utils python3 "$@")
+# Headless Chromium renders the portable draft's HTML in its end-to-end test.
+packages+=(chromium)
 # zlib for the PNG encoder; Pillow reads the rendered pages in the tests.
 packages+=(zlib1g-dev python3-pil)
 missing=()

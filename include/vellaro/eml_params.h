@@ -8,6 +8,26 @@
 
 namespace vellaro {
 
+// EmlExtras: the opt-in forms of the message, beyond the 27 parameters of
+// the call (the program's options --portable, --pdf, --density and
+// --attach-metafiles). The defaults write the classic message, byte for
+// byte.
+struct EmlExtras {
+  // A standards-clean draft that today's mail programs show: the pages as
+  // PNG pictures, every part typed, the RTF document (and the PDF) as
+  // attachments outside the pictures, header text as RFC 2047 words.
+  bool portable = false;
+  // One PDF of all pages, attached as <rtf_name>.pdf ("report.pdf" when
+  // rtf_name is blank) and left beside the RTF copies. With or without
+  // `portable`.
+  bool pdf = false;
+  // Pixels of a page picture per pixel the HTML gives it (1..4), for sharp
+  // text on high-density screens; only with `portable`. Out of range is 2.
+  std::uint8_t density = 2;
+  // With `portable`: the page metafiles too, as attachments.
+  bool attach_metafiles = false;
+};
+
 // The parameter record of MakeEMLFile. Texts are kept as given, trailing
 // blanks included; the builder clips and cuts them where it uses them.
 // "byte" fields are 0..255, "long" fields signed 32-bit.
@@ -39,6 +59,8 @@ struct EmlParams {
   std::uint8_t landscape = 0;  // 25 non-zero: landscape pages
   std::string paper_name;      // 26 "A4", "A5", "Letter"
   std::string mail_from;       // 27 blank: no From header
+
+  EmlExtras extras;  // beyond the call: the opt-in forms of the message
 };
 
 }  // namespace vellaro

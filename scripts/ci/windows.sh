@@ -7,7 +7,8 @@
 # importing only system DLLs, runs the whole unit-test suite of the 64-bit
 # build under Wine through CTest, and runs both builds end to end under Wine
 # (the 32-bit one in Wine's WoW64 mode): vellaro.exe against the Linux
-# program on the same input, vellaro-render.exe on the demo's pages.
+# program on the same input and its portable draft of the demo's pages,
+# vellaro-render.exe on the demo's pages.
 # Installs what it needs (Debian/Ubuntu; apt-get as root or sudo).
 #
 # Build folders: build/windows-x64, build/windows-x86 and build/windows-linux
@@ -143,6 +144,12 @@ python3 tests/windows_render_e2e.py \
   --exe "$build64/src/render/vellaro-render.exe" \
   --demo "$build_linux/examples/vellaro-demo" \
   --vellaro "$build_linux/src/shell/vellaro"
+
+step "64-bit: the portable draft of the demo's pages"
+python3 tests/windows_portable_e2e.py \
+  --exe "$build64/src/shell/vellaro.exe" \
+  --demo "$build_linux/examples/vellaro-demo" \
+  --vellaro "$build_linux/src/shell/vellaro"
 scripts/windows/wine-server.sh stop "$WINEPREFIX"
 
 step "32-bit: Wine's 32-bit DLLs for WoW64"
@@ -161,6 +168,12 @@ python3 tests/windows_e2e.py --exe "$build32/src/shell/vellaro.exe" \
 step "32-bit: vellaro-render.exe on the demo's pages (WoW64)"
 python3 tests/windows_render_e2e.py \
   --exe "$build32/src/render/vellaro-render.exe" \
+  --demo "$build_linux/examples/vellaro-demo" \
+  --vellaro "$build_linux/src/shell/vellaro"
+
+step "32-bit: the portable draft of the demo's pages (WoW64)"
+python3 tests/windows_portable_e2e.py \
+  --exe "$build32/src/shell/vellaro.exe" \
   --demo "$build_linux/examples/vellaro-demo" \
   --vellaro "$build_linux/src/shell/vellaro"
 

@@ -16,8 +16,8 @@ namespace {
 // "=20" at a line's end a space that belongs to the text, and a lone "=" at
 // a line's end a soft break.
 
-// The preamble, the plain-text part (its body is empty) and the HTML part
-// up to the end of its head's fixed lines.
+// The preamble, the plain-text part (its body is empty) and the HTML part's
+// headers.
 constexpr std::string_view kBodyStart[] = {
     "This is a multi-part message in MIME format.",
     "",
@@ -35,7 +35,11 @@ constexpr std::string_view kBodyStart[] = {
     R"(    charset="iso-8859-1")",
     kQuotedPrintableEncoding,
     "",
-    "",
+    "",  // the HTML text begins with an empty line
+};
+
+// The HTML text up to the end of its head's fixed lines.
+constexpr std::string_view kHtmlHead[] = {
     R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.0 Transitional//EN">)",
     "<HTML><HEAD>",
     R"(<META http-equiv=3DContent-Type content=3D"text/HTML; =)",
@@ -159,10 +163,10 @@ void WriteNavigationLines(int page, int page_count, LineWriter& out) {
   }
 }
 
-void WritePictureLines(int page, std::uint8_t scale_percent, PictureSize size,
+void WritePictureLines(int page, bool sized, PictureSize size,
                        LineWriter& out) {
   const std::string content_id = Decimal(page);
-  if (scale_percent == 100) {
+  if (!sized) {
     out.AppendLine({kPlainPictureStart, content_id, kPlainPictureEnd});
     return;
   }
@@ -199,25 +203,32 @@ int SoundLoopCount(std::string_view sound_loop) {
 void WriteBodies(const EmlParams& params, const AppState& state,
                  PictureSize size, LineWriter& out) {
   WriteLines(kBodyStart, out);
-  WriteSoundElement(params, out);
+  WriteHtml(params, state, size, HtmlForm{}, out);
+  WriteLines(kBodyEnd, out);
+}
+
+void WriteHtml(const EmlParams& params, const AppState& state, PictureSize size,
+               HtmlForm form, LineWriter& out) {
+  WriteLines(kHtmlHead, out);
+  if (form.sound) WriteSoundElement(params, out);
   out.AppendLine({kBodyElement, ColorText(params.bg_color, kWhite), kTagEnd});
   WriteMessageText(params, state, out);
   out.AppendLine(kPagesStart);
   if (ShowsPages(params)) {
     for (int page = 1; page <= params.page_count; ++page) {
-      WritePageLines(page, params, size, out);
+      WritePageLines(page, params, size, form, out);
     }
   }
   out.AppendLine(kPagesEnd);
-  WriteLines(kBodyEnd, out);
 }
 
 void WritePageLines(int page, const EmlParams& params, PictureSize size,
-                    LineWriter& out) {
+                    HtmlForm form, LineWriter& out) {
   if (NavigationOn(params)) {
     WriteNavigationLines(page, params.page_count, out);
   }
-  WritePictureLines(page, params.scale_percent, size, out);
+  WritePictureLines(page, form.always_sized || params.scale_percent != 100,
+                    size, out);
 }
 
 }  // namespace vellaro

@@ -45,12 +45,28 @@ int SoundLoopCount(std::string_view sound_loop);
 void WriteBodies(const EmlParams& params, const AppState& state,
                  PictureSize size, LineWriter& out);
 
+// The variants of the HTML text; the defaults are the classic message's.
+struct HtmlForm {
+  // The background sound element (when SoundFile is given).
+  bool sound = true;
+  // Every picture with explicit sizes, ScalePercent 100 included (pictures
+  // drawn at a higher density than the HTML shows them need them).
+  bool always_sized = false;
+};
+
+// WriteHtml: writes the HTML text of the HTML part, quoted-printable as
+// stored, from its DOCTYPE line to its last line "</FONT></DIV></BODY>
+// </HTML>" (the empty line before the DOCTYPE belongs to WriteBodies).
+void WriteHtml(const EmlParams& params, const AppState& state, PictureSize size,
+               HtmlForm form, LineWriter& out);
+
 // WritePageLines: writes the HTML lines of page `page` (1..PageCount): the
 // anchor and arrow links when navigation is on, then the picture, which
 // refers to the page's part by its content id, the page number. The picture
-// has explicit sizes unless ScalePercent is exactly 100.
+// has explicit sizes unless ScalePercent is exactly 100 (and `form` does
+// not ask for them always).
 void WritePageLines(int page, const EmlParams& params, PictureSize size,
-                    LineWriter& out);
+                    HtmlForm form, LineWriter& out);
 
 }  // namespace vellaro
 

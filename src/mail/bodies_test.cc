@@ -53,7 +53,7 @@ EmlParams A4Pages(int page_count, std::uint8_t scale_percent) {
 std::string AllPageLines(const EmlParams& params) {
   return Written([&](LineWriter& out) {
     for (int page = 1; page <= params.page_count; ++page) {
-      WritePageLines(page, params, ComputePictureSize(params), out);
+      WritePageLines(page, params, ComputePictureSize(params), HtmlForm{}, out);
     }
   });
 }

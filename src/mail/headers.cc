@@ -113,6 +113,12 @@ void WriteHeaderBlock(const EmlParams& params, LineWriter& out) {
   for (const HeaderRow& row : kHeaderBlock) WriteHeaderRow(row, params, out);
 }
 
+void WritePriorityLines(std::string_view priority, LineWriter& out) {
+  const PriorityPair& pair = PriorityPairOf(priority);
+  out.AppendLine(pair.level_line);
+  out.AppendLine(pair.word_line);
+}
+
 void WriteAddressLines(std::string_view prefix, std::string_view list,
                        LineWriter& out) {
   std::size_t comma = list.find(',');

@@ -20,6 +20,11 @@ namespace vellaro {
 // pair chosen by `priority` and marks the message as unsent.
 void WriteHeaderBlock(const EmlParams& params, LineWriter& out);
 
+// WritePriorityLines: the priority pair chosen by `priority` ("High",
+// "Low", else normal; exact, trailing blanks ignored): "X-Priority: 1" and
+// "X-MSMail-Priority: High", and so on.
+void WritePriorityLines(std::string_view priority, LineWriter& out);
+
 // WriteAddressLines: writes the address list `list` as the header whose
 // prefix is `prefix` ("To: "), one line per comma-separated piece.
 //

@@ -9,9 +9,30 @@
 #include "mail/headers.h"
 #include "mail/mime_texts.h"
 #include "mail/parts.h"
+#include "mail/portable_message.h"
 #include "mail/verbose.h"
+#include "render/page_picture.h"
 
 namespace vellaro {
+namespace {
+
+// The message as hosts and stored files know it, byte for byte.
+EmlResult WriteClassicMessage(Env& env, const AppState& state,
+                              const EmlParams& params, LineWriter& out) {
+  const PictureSize size = ComputePictureSize(params);
+  WriteHeaderBlock(params, out);
+  WriteBodies(params, state, size, out);
+  out.raw().Flush();
+  EmlResult result =
+      out.ok() ? WriteParts(env, state, params, out) : kEmlNotWritten;
+  if (result == kEmlDone) {
+    out.AppendEmptyLine();
+    out.AppendLine(kRelatedClosingDelimiter);
+  }
+  return result;
+}
+
+}  // namespace
 
 EmlResult MakeEMLFile(Env& env, const AppState& state,
                       const EmlParams& params) {
@@ -37,16 +58,10 @@ EmlResult MakeEMLFile(Env& env, const AppState& state,
   }
   LineWriter out(std::move(file));
 
-  const PictureSize size = ComputePictureSize(params);
-  WriteHeaderBlock(params, out);
-  WriteBodies(params, state, size, out);
-  out.raw().Flush();
-  EmlResult result =
-      out.ok() ? WriteParts(env, state, params, out) : kEmlNotWritten;
-  if (result == kEmlDone) {
-    out.AppendEmptyLine();
-    out.AppendLine(kRelatedClosingDelimiter);
-  }
+  const EmlResult result =
+      params.extras.portable
+          ? WritePortableMessage(env, state, params, NativePagePictures(), out)
+          : WriteClassicMessage(env, state, params, out);
   // A write that failed anywhere (a full disk) leaves the message unusable,
   // whatever else went wrong: it is never reported as written, and the
   // broken file is removed, so that no mail program is handed a message

@@ -5,6 +5,7 @@
 
 #include "base/line_writer.h"
 #include "base/text.h"
+#include "mail/windows_1252.h"
 
 namespace vellaro {
 namespace {
@@ -14,16 +15,6 @@ constexpr std::size_t kSectionWidth = 78;  // mail's recommended line length
 constexpr std::string_view kIndent = "    ";
 constexpr std::string_view kCharsetNoLanguage = "utf-8''";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// The code points of the Windows-1252 bytes 0x80..0x9F; every other byte is
-// its own code point. 0x81, 0x8D, 0x8F, 0x90 and 0x9D are undefined in the
-// code page and keep their value.
-constexpr char32_t kCodePoints80To9F[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 bool IsPrintableAscii(char c) { return c >= 0x20 && c <= 0x7E; }
 
@@ -48,25 +39,11 @@ void AppendExtended(char c, std::string& out) {
     out += c;
     return;
   }
-  const auto byte = static_cast<unsigned char>(c);
-  const char32_t code_point =
-      byte >= 0x80 && byte <= 0x9F ? kCodePoints80To9F[byte - 0x80] : byte;
-  unsigned char utf8[3];
-  std::size_t n = 0;
-  if (code_point < 0x80) {
-    utf8[n++] = static_cast<unsigned char>(code_point);
-  } else if (code_point < 0x800) {
-    utf8[n++] = static_cast<unsigned char>(0xC0 | (code_point >> 6));
-    utf8[n++] = static_cast<unsigned char>(0x80 | (code_point & 0x3F));
-  } else {
-    utf8[n++] = static_cast<unsigned char>(0xE0 | (code_point >> 12));
-    utf8[n++] = static_cast<unsigned char>(0x80 | ((code_point >> 6) & 0x3F));
-    utf8[n++] = static_cast<unsigned char>(0x80 | (code_point & 0x3F));
-  }
-  for (std::size_t i = 0; i < n; ++i) {
+  for (const char b : Utf8Of1252(c)) {
+    const auto byte = static_cast<unsigned char>(b);
     out += '%';
-    out += kHexDigits[utf8[i] >> 4];
-    out += kHexDigits[utf8[i] & 15];
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 15];
   }
 }
 

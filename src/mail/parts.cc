@@ -11,6 +11,7 @@
 #include "mail/content_mode.h"
 #include "mail/mime_parameter.h"
 #include "mail/mime_texts.h"
+#include "mail/pdf_part.h"
 #include "mail/verbose.h"
 
 namespace vellaro {
@@ -21,6 +22,7 @@ namespace {
 constexpr std::string_view kOctetStreamType =
     "Content-Type: application/octet-stream;";
 constexpr std::string_view kSoundType = "Content-Type: audio/basic;";
+constexpr std::string_view kPdfType = "Content-Type: application/pdf;";
 constexpr std::string_view kAttachmentDisposition =
     "Content-Disposition: attachment;";
 
@@ -78,18 +80,27 @@ void WriteInlinePartHeaders(std::string_view type, std::string_view name,
   out.AppendEmptyLine();
 }
 
-// The headers of a part that travels as an attachment named `name` and
-// `extension`, and the empty line that ends them.
-void WriteAttachmentPartHeaders(std::string_view name,
-                                std::string_view extension, LineWriter& out) {
-  const std::string file_name = std::string(name).append(extension);
+// The headers of a part of type `type` that travels as an attachment named
+// `file_name`, and the empty line that ends them.
+void WriteTypedAttachmentHeaders(std::string_view type,
+                                 std::string_view file_name, LineWriter& out) {
   out.AppendLine(kRelatedDelimiter);
-  out.AppendLine(kOctetStreamType);
+  out.AppendLine(type);
   AppendParameter(kNameParameter, file_name, out);
   out.AppendLine(kBase64Encoding);
   out.AppendLine(kAttachmentDisposition);
   AppendParameter(kFileNameParameter, file_name, out);
   out.AppendEmptyLine();
+}
+
+// The attachments of the classic layout: every one an octet stream...
+void WriteAttachmentPartHeaders(std::string_view file_name, LineWriter& out) {
+  WriteTypedAttachmentHeaders(kOctetStreamType, file_name, out);
+}
+
+// ...but the PDF, which the classic layout never carried.
+void WritePdfPartHeaders(std::string_view file_name, LineWriter& out) {
+  WriteTypedAttachmentHeaders(kPdfType, file_name, out);
 }
 
 // Copies the RTF work file to `copy`; a failure is only told (--verbose).
@@ -122,41 +133,17 @@ void SaveRtfCopies(Env& env, const AppState& state, const EmlParams& params,
 
 EmlResult WriteRtfPart(Env& env, const AppState& state, const EmlParams& params,
                        LineWriter& out) {
-  if (!AttachesRtf(params)) return kEmlDone;
-  const std::string work_file = RtfWorkFilePath(state);
-  RtfRequest request;
-  request.rtf_path = work_file;
-  request.paper_name = params.paper_name;
-  request.page_count = params.page_count;
-  request.scale_percent = params.scale_percent;
-  request.left_margin = params.left_margin;
-  request.top_margin = params.top_margin;
-  request.page_width = params.page_width;
-  request.page_height = params.page_height;
-  request.landscape = params.landscape;
+  return WriteRtfAttachment(env, state, params, &WriteAttachmentPartHeaders,
+                            out);
+}
 
-  // The part's data is encoded while the document is written, so the
-  // document is never read back. Without a complete document the message
-  // simply has no RTF part: what was written of it is taken back out.
-  const std::uint64_t part_start = out.raw().size();
-  WriteAttachmentPartHeaders(Clip(params.rtf_name), kRtfExtension, out);
-  Base64Stream data(out);
-  request.tap = &data;
-  if (const EmlResult made = MakeRTFFile(env, state, request);
-      made != kEmlDone) {
-    out.raw().Rewind(part_start);
-    Note(state.diagnostics,
-         {DisplayPath(env, work_file),
-          made == kEmlUnreadable ? ": not made, a page cannot be read"
-                                 : ": cannot write",
-          "; the message has no RTF part"});
-    return kEmlDone;
-  }
-  NoteWritten(env, state, work_file, "the RTF document");
-  data.Finish();
-  out.AppendEmptyLine();
-  SaveRtfCopies(env, state, params, work_file);
-  return kEmlDone;
+// The PDF (--pdf) follows the RTF document.
+EmlResult WriteClassicPdfPart(Env& env, const AppState& state,
+                              const EmlParams& params, LineWriter& out) {
+  return WritePdfPart(env, state, params, NativePagePictures(),
+                      &WritePdfPartHeaders, out)
+             ? kEmlDone
+             : kEmlNotWritten;
 }
 
 EmlResult WritePageParts(Env& env, const AppState& state,
@@ -211,6 +198,73 @@ EmlResult WriteSoundPart(Env& env, const AppState& state,
 // deleted.
 EmlResult WriteAttachmentParts(Env& env, const AppState& state,
                                const EmlParams&, LineWriter& out) {
+  return WriteListAttachments(env, state, &WriteAttachmentPartHeaders, out);
+}
+
+using PartWriter = EmlResult (*)(Env&, const AppState&, const EmlParams&,
+                                 LineWriter&);
+
+// The parts, in the order written; each decides for itself whether the
+// message carries it.
+constexpr PartWriter kPartWriters[] = {
+    &WriteRtfPart,    &WriteClassicPdfPart, &WritePageParts,
+    &WriteArrowParts, &WriteSoundPart,      &WriteAttachmentParts,
+};
+
+}  // namespace
+
+EmlResult WriteParts(Env& env, const AppState& state, const EmlParams& params,
+                     LineWriter& out) {
+  for (PartWriter write : kPartWriters) {
+    EmlResult result = write(env, state, params, out);
+    if (result != kEmlDone) return result;
+    if (!Flushed(out)) return kEmlNotWritten;
+  }
+  return kEmlDone;
+}
+
+EmlResult WriteRtfAttachment(Env& env, const AppState& state,
+                             const EmlParams& params, AttachmentHeaders headers,
+                             LineWriter& out) {
+  if (!AttachesRtf(params)) return kEmlDone;
+  const std::string work_file = RtfWorkFilePath(state);
+  RtfRequest request;
+  request.rtf_path = work_file;
+  request.paper_name = params.paper_name;
+  request.page_count = params.page_count;
+  request.scale_percent = params.scale_percent;
+  request.left_margin = params.left_margin;
+  request.top_margin = params.top_margin;
+  request.page_width = params.page_width;
+  request.page_height = params.page_height;
+  request.landscape = params.landscape;
+
+  // The part's data is encoded while the document is written, so the
+  // document is never read back. Without a complete document the message
+  // simply has no RTF part: what was written of it is taken back out.
+  const std::uint64_t part_start = out.raw().size();
+  headers(std::string(Clip(params.rtf_name)).append(kRtfExtension), out);
+  Base64Stream data(out);
+  request.tap = &data;
+  if (const EmlResult made = MakeRTFFile(env, state, request);
+      made != kEmlDone) {
+    out.raw().Rewind(part_start);
+    Note(state.diagnostics,
+         {DisplayPath(env, work_file),
+          made == kEmlUnreadable ? ": not made, a page cannot be read"
+                                 : ": cannot write",
+          "; the message has no RTF part"});
+    return kEmlDone;
+  }
+  NoteWritten(env, state, work_file, "the RTF document");
+  data.Finish();
+  out.AppendEmptyLine();
+  SaveRtfCopies(env, state, params, work_file);
+  return kEmlDone;
+}
+
+EmlResult WriteListAttachments(Env& env, const AppState& state,
+                               AttachmentHeaders headers, LineWriter& out) {
   for (const std::string& entry : state.attachments) {
     const std::string path(FieldText(entry, kFieldWidth));
     const std::string_view name = BareFileName(path);
@@ -218,7 +272,7 @@ EmlResult WriteAttachmentParts(Env& env, const AppState& state,
         std::string(Clip(state.work_folder)) + std::string(name);
     const bool copied = env.CopyFile(path, work_copy).ok();
 
-    WriteAttachmentPartHeaders(name, "", out);
+    headers(name, out);
     const Status encoded =
         EncodeFileBase64(env, copied ? work_copy : path, out);
     if (!encoded.ok()) {
@@ -231,28 +285,6 @@ EmlResult WriteAttachmentParts(Env& env, const AppState& state,
     }
     out.AppendEmptyLine();
     if (copied) (void)env.DeleteFile(work_copy);  // as above
-    if (!Flushed(out)) return kEmlNotWritten;
-  }
-  return kEmlDone;
-}
-
-using PartWriter = EmlResult (*)(Env&, const AppState&, const EmlParams&,
-                                 LineWriter&);
-
-// The parts, in the order written; each decides for itself whether the
-// message carries it.
-constexpr PartWriter kPartWriters[] = {
-    &WriteRtfPart,   &WritePageParts,       &WriteArrowParts,
-    &WriteSoundPart, &WriteAttachmentParts,
-};
-
-}  // namespace
-
-EmlResult WriteParts(Env& env, const AppState& state, const EmlParams& params,
-                     LineWriter& out) {
-  for (PartWriter write : kPartWriters) {
-    EmlResult result = write(env, state, params, out);
-    if (result != kEmlDone) return result;
     if (!Flushed(out)) return kEmlNotWritten;
   }
   return kEmlDone;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/app_state.h"
 #include "base/line_writer.h"
@@ -30,6 +31,25 @@ namespace vellaro {
 // has no RTF part.
 EmlResult WriteParts(Env& env, const AppState& state, const EmlParams& params,
                      LineWriter& out);
+
+// Writes the headers of an attachment part named `file_name` (its type, its
+// name, the transfer encoding, the disposition), up to and including the
+// empty line after them. Each layout of the message has its own.
+using AttachmentHeaders = void (*)(std::string_view file_name, LineWriter& out);
+
+// WriteRtfAttachment: the RTF part alone (WriteParts' first) with
+// `headers`: makes the RTF document, encoding it into the part as it is
+// written, and leaves its copies. Without a complete document the message
+// has no RTF part. kEmlDone, or kEmlNotWritten once a write failed.
+EmlResult WriteRtfAttachment(Env& env, const AppState& state,
+                             const EmlParams& params, AttachmentHeaders headers,
+                             LineWriter& out);
+
+// WriteListAttachments: a part with `headers` for each file of the
+// attachment list (WriteParts' last), read through a work copy. Results as
+// WriteParts'.
+EmlResult WriteListAttachments(Env& env, const AppState& state,
+                               AttachmentHeaders headers, LineWriter& out);
 
 // The path of the RTF work file: the work folder, the instance number and
 // ".RTF" (instance 5: "...\5.RTF").

@@ -60,16 +60,20 @@ EmlParams EmlParamsFromTexts(std::span<const std::string> texts) {
 }
 
 std::uint8_t MakeEMLFileSW(Env& env, const AppState& state,
-                           std::span<const std::string> texts) {
-  return static_cast<std::uint8_t>(
-      MakeEMLFile(env, state, EmlParamsFromTexts(texts)));
+                           std::span<const std::string> texts,
+                           const EmlExtras& extras) {
+  EmlParams params = EmlParamsFromTexts(texts);
+  params.extras = extras;
+  return static_cast<std::uint8_t>(MakeEMLFile(env, state, params));
 }
 
-void BindMakeEMLFileSW(BindingScope& scope, Env& env, const AppState& state) {
-  scope.Bind(kMakeEMLFileSWName, kMakeEMLFileSWParameterCount,
-             [&env, &state](std::span<const std::string> texts) {
-               return static_cast<long long>(MakeEMLFileSW(env, state, texts));
-             });
+void BindMakeEMLFileSW(BindingScope& scope, Env& env, const AppState& state,
+                       const EmlExtras& extras) {
+  scope.Bind(
+      kMakeEMLFileSWName, kMakeEMLFileSWParameterCount,
+      [&env, &state, &extras](std::span<const std::string> texts) {
+        return static_cast<long long>(MakeEMLFileSW(env, state, texts, extras));
+      });
 }
 
 }  // namespace vellaro

@@ -27,15 +27,19 @@ inline constexpr int kMakeEMLFileSWParameterCount = 27;
 // number gives 0. Texts beyond the 27th are ignored.
 EmlParams EmlParamsFromTexts(std::span<const std::string> texts);
 
-// MakeEMLFileSW: converts the texts with EmlParamsFromTexts and calls
-// MakeEMLFile once with them; returns its result unchanged. Adds nothing of
-// its own: no checks, no files, no messages.
+// MakeEMLFileSW: converts the texts with EmlParamsFromTexts, adds `extras`
+// (the program's options for the message) and calls MakeEMLFile once with
+// them; returns its result unchanged. Adds nothing of its own: no checks,
+// no files, no messages.
 std::uint8_t MakeEMLFileSW(Env& env, const AppState& state,
-                           std::span<const std::string> texts);
+                           std::span<const std::string> texts,
+                           const EmlExtras& extras = {});
 
 // BindMakeEMLFileSW: makes MakeEMLFileSW callable in `scope` under its name
-// with 27 text parameters. `env` and `state` must outlive the binding.
-void BindMakeEMLFileSW(BindingScope& scope, Env& env, const AppState& state);
+// with 27 text parameters, with `extras`. `env`, `state` and `extras` must
+// outlive the binding.
+void BindMakeEMLFileSW(BindingScope& scope, Env& env, const AppState& state,
+                       const EmlExtras& extras);
 
 }  // namespace vellaro
 

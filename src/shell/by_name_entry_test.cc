@@ -81,7 +81,8 @@ TEST(ByNameEntryTest, CallsTheBuilderOnceThroughTheBinding) {
   state.work_folder = "/w\\KQ\\";
   env.PutFolder("/w/KQ");
   BindingScope scope;
-  BindMakeEMLFileSW(scope, env, state);
+  const EmlExtras extras;
+  BindMakeEMLFileSW(scope, env, state, extras);
 
   // Without a page count the builder has nothing to do and writes nothing.
   EXPECT_EQ(scope.Evaluate("makeemlfilesw('out.eml')"),

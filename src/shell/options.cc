@@ -15,6 +15,21 @@ std::string SetFlag(Options& options, std::string_view) {
   return std::string();
 }
 
+// Setters of the message's forms.
+template <bool EmlExtras::*kField>
+std::string SetExtra(Options& options, std::string_view) {
+  options.extras.*kField = true;
+  return std::string();
+}
+
+std::string SetDensity(Options& options, std::string_view value) {
+  if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+    return "'" + std::string(value) + "' is not a density from 1 to 4";
+  }
+  options.extras.density = static_cast<std::uint8_t>(value[0] - '0');
+  return std::string();
+}
+
 // The option table: one row per option. A new option is one row here and,
 // when it holds a setting, one field of Options.
 constexpr OptionSpec kOptionTable[] = {
@@ -26,6 +41,14 @@ constexpr OptionSpec kOptionTable[] = {
      "tell what the call did and why, one line each"},
     {"exit-status", 0, false, &SetFlag<&Options::exit_status>, "",
      "exit with the result (below) instead of 0"},
+    {"portable", 0, false, &SetExtra<&EmlExtras::portable>, "",
+     "a draft every mail program shows: pages as PNG, typed parts"},
+    {"pdf", 0, false, &SetExtra<&EmlExtras::pdf>, "",
+     "attach one PDF of all pages and leave it beside the RTF copies"},
+    {"density", 0, true, &SetDensity, "N",
+     "with --portable: page pictures at N (1-4, default 2) times their size"},
+    {"attach-metafiles", 0, false, &SetExtra<&EmlExtras::attach_metafiles>, "",
+     "with --portable: attach the page metafiles too"},
 };
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vellaro/eml_params.h"
+
 namespace vellaro {
 
 // What the options ask for. Every field's default is the behaviour without
@@ -26,6 +28,7 @@ struct Options {
   bool version = false;      // show the name and version and end
   bool verbose = false;      // tell what the call did and why, line by line
   bool exit_status = false;  // exit with the result instead of 0
+  EmlExtras extras;          // the forms of the message (--portable, ...)
 };
 
 // One option: a row of the option table.

@@ -102,9 +102,9 @@ TEST(OptionTableTest, EveryOptionIsInTheUsage) {
     SCOPED_TRACE(spec.name);
     Options options;
     const std::string word = "--" + std::string(spec.name);
-    EXPECT_EQ(ParseOptionWords(std::vector<std::string>{word}, OptionTable(),
-                               options),
-              "");
+    std::vector<std::string> words{word};
+    if (spec.takes_value) words.emplace_back("1");
+    EXPECT_EQ(ParseOptionWords(words, OptionTable(), options), "");
     EXPECT_NE(usage.find(word), std::string::npos);
     EXPECT_NE(usage.find(spec.help), std::string::npos);
   }

@@ -60,7 +60,8 @@ int RunVellaro(Env& env, const KeyedFileFactory& keyed_files, ProgramIo& io) {
   }
   AppState state;
   if (options.verbose) state.diagnostics = &io.VerboseSink();
-  const RunOutcome outcome = RunProgram(env, keyed_files, state, leading.tail);
+  const RunOutcome outcome =
+      RunProgram(env, keyed_files, state, leading.tail, options.extras);
   return options.exit_status ? ExitStatus(outcome) : 0;
 }
 

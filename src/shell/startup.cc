@@ -62,7 +62,8 @@ RunOutcome RunProgram(Env& env, const KeyedFileFactory& keyed_files,
 }
 
 RunOutcome RunProgram(Env& env, const KeyedFileFactory& keyed_files,
-                      AppState& state, std::string_view command_tail) {
+                      AppState& state, std::string_view command_tail,
+                      const EmlExtras& extras) {
   BindingScope scope;
   if (RunStartupReport(env, keyed_files, state) == StartupOutcome::kStopped) {
     Note(state.diagnostics, {"the start-up run stopped the program; the "
@@ -71,7 +72,7 @@ RunOutcome RunProgram(Env& env, const KeyedFileFactory& keyed_files,
   }
   std::string command_text = CommandText(command_tail);
   state.instance = InstanceNumber(command_text);
-  BindMakeEMLFileSW(scope, env, state);
+  BindMakeEMLFileSW(scope, env, state, extras);
   const std::string call_text = CallText(command_text);
   scope.Evaluate(call_text);
   const std::optional<long long> result = scope.call_result();

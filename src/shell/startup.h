@@ -9,6 +9,7 @@
 #include "base/app_state.h"
 #include "env/env.h"
 #include "keyed/keyed_file.h"
+#include "vellaro/eml_params.h"
 
 namespace vellaro {
 
@@ -46,9 +47,10 @@ RunOutcome RunProgram(Env& env, const KeyedFileFactory& keyed_files,
                       AppState& state);
 
 // The same run over `command_tail` instead of env.CommandTail() (the tail
-// less the program's options).
+// less the program's options), the call writing the message with `extras`.
 RunOutcome RunProgram(Env& env, const KeyedFileFactory& keyed_files,
-                      AppState& state, std::string_view command_tail);
+                      AppState& state, std::string_view command_tail,
+                      const EmlExtras& extras = {});
 
 }  // namespace vellaro
 

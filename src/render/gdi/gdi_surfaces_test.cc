@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/page_png.h"
+#include "render/page_picture.h"
 #include "render/render.h"
 #include "render/wmf_builder_for_test.h"
 
@@ -122,37 +122,40 @@ TEST(GdiSurfacesTest, VectorOutputIsNotAvailable) {
   EXPECT_EQ(out, "");
 }
 
-// A page picture: a PNG of the size asked for, in the narrowest form (a
-// black and white page is 1-bit grey); nothing for a file that is not a
-// page; a refusing sink is an output failure.
-TEST(GdiSurfacesTest, PagePicturesArePngs) {
-  std::string png;
-  const ByteSink sink = [&](std::string_view b) {
-    png.append(b);
-    return true;
+// The message builder's page pictures over this backend: a PNG of the
+// size asked for, in the narrowest form (a black and white page is 1-bit
+// grey); a white one for a file that is not a page; no PDF.
+TEST(GdiSurfacesTest, PagePicturesArePngsAndNoPdf) {
+  class StringSink final : public vellaro::ByteSink {
+   public:
+    void Take(std::string_view data) override { bytes.append(data); }
+    std::string bytes;
   };
-  ASSERT_TRUE(DrawPagePng(Square().Finish(), 320, 200, sink).ok());
-  ASSERT_GT(png.size(), 33u);
-  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-  const auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(png[at]))
-               << 24 |
-           static_cast<std::uint8_t>(png[at + 1]) << 16 |
-           static_cast<std::uint8_t>(png[at + 2]) << 8 |
-           static_cast<std::uint8_t>(png[at + 3]);
-  };
-  EXPECT_EQ(u32(16), 320u);
-  EXPECT_EQ(u32(20), 200u);
-  EXPECT_EQ(png[24], 1);  // bit depth
-  EXPECT_EQ(png[25], 0);  // grey
-
-  png.clear();
-  EXPECT_EQ(DrawPagePng(std::vector<std::uint8_t>(50, 'x'), 10, 10, sink).code,
-            RenderCode::kNotAMetafile);
-  EXPECT_EQ(png, "");
-  const ByteSink refusing = [](std::string_view) { return false; };
-  EXPECT_EQ(DrawPagePng(Square().Finish(), 10, 10, refusing).code,
-            RenderCode::kOutputFailed);
+  PagePictures* pictures = NativePagePictures();
+  ASSERT_NE(pictures, nullptr);
+  EXPECT_FALSE(pictures->MakesPdf());
+  StringSink png;
+  const std::vector<std::uint8_t> junk(50, 'x');
+  for (const auto& [page, code] :
+       {std::pair{Square().Finish(), PictureCode::kDrawn},
+        std::pair{junk, PictureCode::kPartial}}) {
+    png.bytes.clear();
+    EXPECT_EQ(pictures->DrawPng(page, 320, 200, png).code, code);
+    const std::string& b = png.bytes;
+    ASSERT_GT(b.size(), 33u);
+    EXPECT_EQ(b.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto u32 = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (std::size_t i = 0; i < 4; ++i) {
+        v = v << 8 | static_cast<std::uint8_t>(b[at + i]);
+      }
+      return v;
+    };
+    EXPECT_EQ(u32(16), 320u);
+    EXPECT_EQ(u32(20), 200u);
+    EXPECT_EQ(b[24], 1);  // bit depth
+    EXPECT_EQ(b[25], 0);  // grey
+  }
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// The drawing backend of PagePictures over the renderer (render.h): its
+// own player on cairo on Linux, the system's metafile player on Windows;
+// PNG files from the project's own encoder on both.
+
+#include <algorithm>
+#include <string_view>
+
+#include "render/page_picture.h"
+#include "render/png_encoder.h"
+#include "render/render.h"
+
+namespace vellaro {
+namespace {
+
+// The outcome of playing a page, in the terms of PagePictures.
+PictureOutcome OutcomeOf(const render::RenderStatus& status) {
+  switch (status.code) {
+    case render::RenderCode::kOk:
+      return {};
+    case render::RenderCode::kMalformed:
+      return {PictureCode::kPartial,
+              status.diagnostic + "; drawn up to that record"};
+    case render::RenderCode::kNotAMetafile:
+      return {PictureCode::kPartial, "not a placeable metafile"};
+    default:
+      return {PictureCode::kFailed, status.diagnostic};
+  }
+}
+
+class RenderPdfPages final : public PdfPages {
+ public:
+  explicit RenderPdfPages(ByteSink& sink)
+      : document_([&sink](std::string_view data) {
+          sink.Take(data);
+          return true;
+        }) {}
+
+  PictureOutcome AddPage(std::span<const std::uint8_t> page) override {
+    PictureOutcome outcome = OutcomeOf(document_.AddPage(page));
+    if (outcome.code != PictureCode::kFailed) pages_ += 1;
+    return outcome;
+  }
+
+  bool Finish() override { return document_.Finish().ok() && pages_ > 0; }
+
+ private:
+  render::PdfDocument document_;
+  int pages_ = 0;
+};
+
+class RenderPagePictures final : public PagePictures {
+ public:
+  PictureOutcome DrawPng(std::span<const std::uint8_t> page, int width,
+                         int height, ByteSink& sink) override {
+    PictureOutcome outcome =
+        OutcomeOf(render::RenderRaster(page, width, height, &raster_));
+    if (outcome.code == PictureCode::kFailed) return outcome;
+    if (raster_.width != width || raster_.height != height) {
+      // Nothing could be drawn (no metafile): the picture stays white.
+      raster_.width = width;
+      raster_.height = height;
+      raster_.rgb.assign(static_cast<std::size_t>(width) * height * 3, 0xFF);
+    }
+    const render::PngStatus encoded = render::EncodePng(
+        render::RgbPixels{raster_.width, raster_.height, raster_.rgb},
+        [&sink](std::string_view data) {
+          sink.Take(data);
+          return true;
+        });
+    if (encoded != render::PngStatus::kOk) {
+      return {PictureCode::kFailed, "the picture cannot be encoded as PNG"};
+    }
+    return outcome;
+  }
+
+  bool MakesPdf() const override { return render::VectorOutputAvailable(); }
+
+  std::unique_ptr<PdfPages> StartPdf(ByteSink& sink) override {
+    return std::make_unique<RenderPdfPages>(sink);
+  }
+
+ private:
+  // Reused from page to page, so a run allocates the raster once.
+  render::Raster raster_;
+};
+
+}  // namespace
+
+PagePictures* NativePagePictures() {
+  static RenderPagePictures pictures;
+  return &pictures;
+}
+
+}  // namespace vellaro
