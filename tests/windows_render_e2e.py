@@ -14,7 +14,12 @@ system's metafile player:
 
 Usage:
   windows_render_e2e.py --exe vellaro-render.exe --demo vellaro-demo
-                        --vellaro vellaro [--wine wine]
+                        --vellaro vellaro [--wine wine] [--no-drawing]
+
+--no-drawing skips the cases that draw a page: Wine's experimental WoW64
+mode, the one way to run 32-bit programs here without replacing system
+packages, cannot make a memory device context for a 32-bit program
+(CreateCompatibleDC fails with error 126 there), so nothing can be drawn.
 
 The Wine environment (WINEPREFIX, WINEDLLPATH for 32-bit programs, ...)
 comes from the caller.
@@ -87,6 +92,10 @@ class WindowsRenderE2eTest(unittest.TestCase):
             [OPTIONS.wine, "vellaro-render.exe", *args], cwd=self.work,
             capture_output=True, text=True, timeout=120)
 
+    def needs_drawing(self):
+        if OPTIONS.no_drawing:
+            self.skipTest("no drawing under this Wine (--no-drawing)")
+
     def page(self, number):
         return f"demo/KQ/5{number}.WMF"
 
@@ -94,6 +103,7 @@ class WindowsRenderE2eTest(unittest.TestCase):
         return os.path.join(self.work, name)
 
     def test_every_page_as_png(self):
+        self.needs_drawing()
         for number in range(1, PAGES + 1):
             with self.subTest(page=number):
                 r = self.run_tool("-o", f"p{number}.png", self.page(number))
@@ -118,6 +128,7 @@ class WindowsRenderE2eTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(self.path(name)))
 
     def test_damaged_page_is_drawn_up_to_the_damage(self):
+        self.needs_drawing()
         with open(self.path(self.page(1)), "rb") as f:
             data = bytearray(f.read())
         # The 12th record claims to run far past the end of the file.
@@ -171,6 +182,8 @@ def main():
     parser.add_argument("--demo", required=True, help="Linux vellaro-demo")
     parser.add_argument("--vellaro", required=True, help="Linux vellaro")
     parser.add_argument("--wine", default="wine")
+    parser.add_argument("--no-drawing", action="store_true",
+                        help="skip the cases that draw a page")
     OPTIONS, rest = parser.parse_known_args()
     OPTIONS.exe = os.path.abspath(OPTIONS.exe)
     OPTIONS.demo = os.path.abspath(OPTIONS.demo)
