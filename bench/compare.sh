@@ -15,12 +15,18 @@
 #   small run   median wall time of 50 runs on one 20 KB page (mode 4)
 #   memory      peak resident memory of the whole run at 8 x 8 MiB and
 #               8 x 64 MiB pages
+#   portable    the demo's 12 report pages with --portable --pdf against
+#               the same call without options (the classic message); the
+#               average size of its PNG pages at density 2; peak memory of
+#               --portable --pdf at 12 and at 255 pages
 #   renderer    vellaro-render against LibreOffice and wmf2gd, from
 #               bench/render_compare.sh (see there for its figures and targets)
 #
 # Targets: base64 at least 2x, hex at least 10x, whole run at least 50x
 # and at most 1.2 times the time of the copy, peak memory under 16 MiB and
-# the same at both page sizes, small run under 10 ms.
+# the same at both page sizes, small run under 10 ms; portable at most 5x
+# the classic run and under 150 ms, its PNG pages under 60 KB on average,
+# its peak memory under 64 MiB at 255 pages.
 #
 # Times are medians of REPS repetitions (default 5; the Python peer
 # PEER_REPS, default 3; the run against the copy COPY_REPS, default 11, as
@@ -45,7 +51,7 @@ small_runs="${SMALL_RUNS:-50}"
 "$root/scripts/bootstrap.sh" coreutils xxd time libbenchmark-dev >&2
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVELLARO_BUILD_BENCH=ON -DVELLARO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target vellaro encode_file >/dev/null
+cmake --build "$build" --target vellaro vellaro-demo encode_file >/dev/null
 
 vellaro="$build/src/shell/vellaro"
 encode_file="$build/bench/encode_file"
@@ -230,6 +236,60 @@ done
 ms="$(awk -v s="$(median "${runs[@]}")" 'BEGIN {printf "%.2f", s * 1000}')"
 check small_run_median_ms "$ms" 'v < 10' \
   "ms, median of $small_runs runs, one 20 KB page; target < 10"
+
+# ---- The portable draft against the classic message ----
+# The demo's report: 12 pages of the Goods report, instance 5; the timed
+# runs use the call vellaro-demo makes.
+cd "$work"
+"$build/examples/vellaro-demo" --vellaro "$vellaro" "$work/demo" >/dev/null
+cd "$work/demo"
+demo_call="MakeEMLFileSW('report.eml','12','ann@example.com','Goods report',\
+'0','80','','','0','Goods','saved','up.gif','down.gif','Arial','2','0','0',\
+'197','197','8270','11530','','','Normal','0','A4','reports@example.com')"
+demo_outputs=(report.eml KQ/5.RTF KQ/5.PDF KQ/Goods.RTF KQ/Goods.PDF
+              saved/Goods.RTF saved/Goods.PDF)
+ours=() theirs=()
+for ((i = 0; i < copy_reps; i++)); do
+  fresh "${demo_outputs[@]}"
+  ours+=("$("${timed[@]}" -- "$vellaro" --portable --pdf 5 "$demo_call")")
+  fresh "${demo_outputs[@]}"
+  theirs+=("$("${timed[@]}" -- "$vellaro" 5 "$demo_call")")
+done
+o="$(median "${ours[@]}")" t="$(median "${theirs[@]}")"
+check portable_pdf_vs_classic \
+  "$(awk -v o="$o" -v t="$t" 'BEGIN {printf "%.2f", o / t}')" 'v <= 5' \
+  "x the time of the classic run: $o s against $t s, 12 demo pages; target <= 5"
+check portable_pdf_ms "$(awk -v o="$o" 'BEGIN {printf "%.1f", o * 1000}')" \
+  'v < 150' "ms, median, 12 demo pages with --portable --pdf; target < 150"
+fresh "${demo_outputs[@]}"
+"$vellaro" --portable --pdf 5 "$demo_call"
+png_kb="$(python3 - <<'EOF'
+import email, email.policy
+with open("report.eml", "rb") as f:
+    message = email.message_from_binary_file(f, policy=email.policy.default)
+sizes = [len(p.get_content()) for p in message.walk()
+         if p.get_content_type() == "image/png"]
+print(f"{sum(sizes) / len(sizes) / 1000:.1f}")
+EOF
+)"
+check portable_png_average_KB "$png_kb" 'v < 60' \
+  "KB a page at density 2 (1268 x 1768); target < 60"
+# Peak memory at 12 pages, and at 255 (the demo's pages over and over,
+# as instance 1).
+fresh "${demo_outputs[@]}"
+/usr/bin/time -f %M -o rss "$vellaro" --portable --pdf 5 "$demo_call"
+peak12="$(cat rss)"
+for ((page = 1; page <= 255; page++)); do
+  cp "KQ/5$(((page - 1) % 12 + 1)).WMF" "KQ/1$page.WMF"
+done
+call255="${demo_call/\'12\'/\'255\'}"
+/usr/bin/time -f %M -o rss "$vellaro" --portable --pdf 1 "$call255"
+peak255="$(cat rss)"
+check portable_peak_12_pages_KiB "$peak12" 'v < 65536' "target < 65536 KiB"
+check portable_peak_255_pages_KiB "$peak255" 'v < 65536' \
+  "target < 65536 KiB (12 pages: $peak12 KiB)"
+cd "$work"
+rm -rf "$work/demo"
 
 # ---- The renderer against LibreOffice and libwmf ----
 "$root/bench/render_compare.sh" "$build" || failed=1

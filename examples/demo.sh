@@ -6,7 +6,9 @@
 # demo/ with instance 5 and one MakeEMLFileSW call, and tells where the
 # message and the RTF document landed and what the message holds.
 #
-# Options go to vellaro-demo: --records N, --instance N, --scale N.
+# Options go to vellaro-demo: --records N, --instance N, --scale N, and
+# --portable and --pdf, which it passes on to vellaro (examples/demo.sh
+# --portable writes the draft that today's mail programs show).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

@@ -56,7 +56,7 @@ char Lower(char c) {
 }
 
 bool EndsWithFolded(std::string_view name, std::string_view suffix) {
-  return name.size() > suffix.size() &&
+  return name.size() >= suffix.size() &&
          std::equal(suffix.begin(), suffix.end(),
                     name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
                     [](char a, char b) { return a == Lower(b); });

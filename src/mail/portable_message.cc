@@ -19,9 +19,11 @@ namespace {
 
 namespace t = portable;
 
-// The largest picture drawn: a side, and pixels in all.
+// The largest picture drawn: a side, and pixels in all (16 million: an A4
+// page at full size and density 4 fits; drawing takes 4 bytes a pixel and
+// the picture 3 more, so a call cannot make the run take gigabytes).
 constexpr std::int64_t kMaxPictureSide = 16384;
-constexpr std::int64_t kMaxPicturePixels = 40'000'000;
+constexpr std::int64_t kMaxPicturePixels = 16'000'000;
 constexpr int kDefaultDensity = 2;
 constexpr int kMaxDensity = 4;
 

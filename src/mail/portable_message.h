@@ -46,7 +46,7 @@ struct PictureFrame {
 // picture size; from page 1's own frame at 96 pixels to the inch and
 // ScalePercent when the call gives no page size), and the pixels drawn:
 // that times the density (1..4, else 2), lowered as far as needed to keep
-// a picture within 16384 pixels a side and 40 million in all.
+// a picture within 16384 pixels a side and 16 million in all.
 PictureFrame PortablePictureFrame(Env& env, const AppState& state,
                                   const EmlParams& params);
 

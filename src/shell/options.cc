@@ -24,7 +24,12 @@ std::string SetExtra(Options& options, std::string_view) {
 
 std::string SetDensity(Options& options, std::string_view value) {
   if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
-    return "'" + std::string(value) + "' is not a density from 1 to 4";
+    std::string error;
+    error.reserve(value.size() + 40);
+    error.push_back('\'');
+    error.append(value);
+    error.append("' is not a density from 1 to 4");
+    return error;
   }
   options.extras.density = static_cast<std::uint8_t>(value[0] - '0');
   return std::string();
@@ -42,11 +47,11 @@ constexpr OptionSpec kOptionTable[] = {
     {"exit-status", 0, false, &SetFlag<&Options::exit_status>, "",
      "exit with the result (below) instead of 0"},
     {"portable", 0, false, &SetExtra<&EmlExtras::portable>, "",
-     "a draft every mail program shows: pages as PNG, typed parts"},
+     "a draft all mail programs show (pages as PNG)"},
     {"pdf", 0, false, &SetExtra<&EmlExtras::pdf>, "",
-     "attach one PDF of all pages and leave it beside the RTF copies"},
+     "attach a PDF of all pages, saved beside the RTF"},
     {"density", 0, true, &SetDensity, "N",
-     "with --portable: page pictures at N (1-4, default 2) times their size"},
+     "with --portable: pictures at N times (1-4; 2)"},
     {"attach-metafiles", 0, false, &SetExtra<&EmlExtras::attach_metafiles>, "",
      "with --portable: attach the page metafiles too"},
 };
@@ -77,8 +82,24 @@ const OptionSpec* FindShort(std::span<const OptionSpec> table, char name) {
   return nullptr;
 }
 
+// (Built in place: GCC 12 at -O3 warns falsely on "'" + word + "'".)
+// True for "--name" of an option that takes a value: its value is the
+// next word.
+bool TakesSeparateValue(std::string_view word) {
+  if (!word.starts_with("--") || word.find('=') != std::string_view::npos) {
+    return false;
+  }
+  const OptionSpec* spec = FindLong(kOptionTable, word.substr(2));
+  return spec != nullptr && spec->takes_value;
+}
+
 std::string Quoted(std::string_view word) {
-  return "'" + std::string(word) + "'";
+  std::string quoted;
+  quoted.reserve(word.size() + 2);
+  quoted.push_back('\'');
+  quoted.append(word);
+  quoted.push_back('\'');
+  return quoted;
 }
 
 // The left column of an option in the usage: "-h, --help", "    --density N".
@@ -111,6 +132,15 @@ LeadingOptions SplitLeadingOptions(std::string_view tail) {
     if (!IsOptionWord(word)) break;
     result.words.emplace_back(word);
     pos = rest = end;
+    // "--density 3": the value is the next word, whatever it looks like.
+    if (TakesSeparateValue(word)) {
+      while (pos < tail.size() && IsBlankOrTab(tail[pos])) ++pos;
+      end = pos;
+      while (end < tail.size() && !IsBlankOrTab(tail[end])) ++end;
+      if (end == pos) break;
+      result.words.emplace_back(tail.substr(pos, end - pos));
+      pos = rest = end;
+    }
   }
   if (rest == 0) {
     result.tail = std::string(tail);

@@ -24,6 +24,13 @@ TEST(SplitLeadingOptionsTest, TakesOnlyLeadingOptionWords) {
       {"--verbose -- --help 5", {"--verbose"}, "--help 5"},
       {"-- 5", {}, "5"},
       {"--density=3 --x", {"--density=3", "--x"}, ""},
+      // A value in the next word is taken, even one that looks like the
+      // instance number.
+      {"--density 3 5 F('a')", {"--density", "3"}, "5 F('a')"},
+      {"--pdf --density 1 --portable 5",
+       {"--pdf", "--density", "1", "--portable"},
+       "5"},
+      {"--density", {"--density"}, ""},
       {"", {}, ""},
   };
   for (const Case& c : cases) {
