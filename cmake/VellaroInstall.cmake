@@ -1,6 +1,6 @@
 # Installation and packaging, kept in one place:
 #   bin/vellaro, bin/vellaro-demo     the program and the host stand-in
-#   bin/vellaro-render                the metafile renderer (not on Windows)
+#   bin/vellaro-render                the metafile renderer (PNG only on Windows)
 #   share/man/man1/<program>.1.gz     a manual page for each program
 #   lib/<multiarch>/libvellaro_*.a    the message builder and what it needs
 #   include/vellaro/                  the public headers, nothing internal

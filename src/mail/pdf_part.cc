@@ -157,6 +157,12 @@ bool WritePdfPart(Env& env, const AppState& state, const EmlParams& params,
                              "pages"});
     return true;
   }
+  if (!pictures->MakesPdf()) {
+    Note(state.diagnostics,
+         {"no PDF: PDF is not available in this build (its pages are drawn "
+          "by the system's metafile player, which makes pictures only)"});
+    return true;
+  }
   const std::string work_file = PdfWorkFilePath(state);
   const std::uint64_t part_start = out.raw().size();
   headers(PdfBaseName(params) + std::string(kAttachmentExtension), out);

@@ -97,7 +97,7 @@ std::string PlainText(const EmlParams& params, const AppState& state,
         .append(".RTF")
         .append(t::kDocumentEnd);
   }
-  if (params.extras.pdf && pictures != nullptr) {
+  if (params.extras.pdf && pictures != nullptr && pictures->MakesPdf()) {
     if (!documents.empty()) documents.append(t::kAnd);
     documents.append(t::kPdfDocument)
         .append(PdfBaseName(params))

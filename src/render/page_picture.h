@@ -1,6 +1,7 @@
 // PagePictures: report pages drawn as pictures for the message, behind a
 // small interface so that each system plugs in the drawing backend it has
-// (cairo on Linux; a Windows backend can take the same place).
+// (the renderer's own player on cairo on Linux; the system's metafile
+// player on Windows, which makes pictures but no PDF).
 //
 // Bytes in, bytes out: a page arrives as the bytes of its page file (a
 // placeable metafile) and leaves as a PNG file or PDF pages through a
@@ -60,6 +61,11 @@ class PagePictures {
   // metafile).
   virtual PictureOutcome DrawPng(std::span<const std::uint8_t> page, int width,
                                  int height, ByteSink& sink) = 0;
+
+  // Whether this backend makes PDF documents (false on Windows, where the
+  // system's metafile player draws pictures only). StartPdf may be called
+  // only when it does.
+  virtual bool MakesPdf() const = 0;
 
   // Starts a PDF document that writes to `sink`, which must outlive it.
   virtual std::unique_ptr<PdfPages> StartPdf(ByteSink& sink) = 0;

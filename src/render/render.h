@@ -1,8 +1,15 @@
 // The metafile renderer: reads placeable Windows metafiles and draws their
 // pages as an RGB raster, a PDF document or an SVG picture.
 //
-// Bytes in, bytes out: nothing here opens a file or touches the operating
-// system. Vector documents are written through a ByteSink the caller owns.
+// Two backends implement this interface. On Linux the pages are played by
+// the renderer's own player onto cairo surfaces (raster, PDF, SVG). On
+// Windows they are played by the system's own metafile player (GDI) into a
+// bitmap: rasters only, so there PdfDocument and RenderSvg report
+// kUnavailable (VectorOutputAvailable() tells which).
+//
+// Bytes in, bytes out: nothing here opens a file; the Windows backend's only
+// calls into the system are GDI's drawing ones (src/render/gdi/). Vector
+// documents are written through a ByteSink the caller owns.
 // Every page is played on its own, so memory stays bounded however many
 // pages a document has.
 //
@@ -10,7 +17,10 @@
 // bound: every record size and count is checked against the file, and the
 // limits below bound what a single page may ask for. A record that breaks
 // them ends the page there; what was drawn before it stands and the status
-// says why (kMalformed).
+// says why (kMalformed). The Windows backend checks the records' sizes
+// against the file the same way and hands the system's player only the
+// records before a faulty one; what the player does within a well-formed
+// record is the system's own behaviour.
 
 #ifndef VELLARO_RENDER_RENDER_H_
 #define VELLARO_RENDER_RENDER_H_
@@ -68,6 +78,7 @@ enum class RenderCode {
                      // there, what was drawn before it stands
   kOutputFailed,     // the sink refused bytes or the surface failed
   kInvalidArgument,  // a raster size out of range, a finished document
+  kUnavailable,      // this build cannot write the format (see above)
 };
 
 // RenderStatus: a code and, unless kOk, a diagnostic for a person, such as
@@ -83,6 +94,10 @@ struct [[nodiscard]] RenderStatus {
     return {code, std::move(diagnostic)};
   }
 };
+
+// VectorOutputAvailable: whether this build writes PDF and SVG (true with
+// the cairo backend, false with the system player's raster-only one).
+bool VectorOutputAvailable();
 
 // PageGeometry: the page frame of the placeable header, in its own units.
 struct PageGeometry {

@@ -116,28 +116,7 @@ std::vector<std::uint32_t>& ScratchPixels() {
 
 }  // namespace
 
-double PageGeometry::WidthInches() const {
-  return units_per_inch > 0 ? static_cast<double>(right - left) / units_per_inch
-                            : 0.0;
-}
-
-double PageGeometry::HeightInches() const {
-  return units_per_inch > 0 ? static_cast<double>(bottom - top) / units_per_inch
-                            : 0.0;
-}
-
-double PageGeometry::FitScale(double max_inches) const {
-  const double larger = std::max(WidthInches(), HeightInches());
-  return larger > max_inches ? max_inches / larger : 1.0;
-}
-
-RenderStatus ReadPageGeometry(std::span<const std::uint8_t> wmf,
-                              PageGeometry* out) {
-  MetafileHeader header;
-  RenderStatus status = ParseHeaders(wmf, &header);
-  if (status.ok()) *out = header.geometry;
-  return status;
-}
+bool VectorOutputAvailable() { return true; }
 
 RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
                           int height, Raster* out) {

@@ -456,6 +456,14 @@ ParsedArguments ParseToolArguments(std::span<const std::string_view> args) {
 }
 
 int RunRenderTool(Env& env, const ToolOptions& options, std::ostream& err) {
+  if (options.format != OutputFormat::kPng && !VectorOutputAvailable()) {
+    Say(err, options.output,
+        std::string(options.format == OutputFormat::kPdf ? "PDF" : "SVG") +
+            " output is not available in this build (its pages are drawn by "
+            "the system's metafile player, which makes pictures only); "
+            "write a .png");
+    return kToolFailed;
+  }
   switch (options.format) {
     case OutputFormat::kPng:
       return RunPng(env, options, err);

@@ -14,7 +14,9 @@
 //      record and written; a warning on standard error names the file and
 //      the fault.
 //   1  an input cannot be read or is not a placeable metafile, or OUT
-//      cannot be written; a message names the file and the reason.
+//      cannot be written; a message names the file and the reason. Also
+//      for a .pdf or .svg OUT in a build without vector output (Windows,
+//      see render.h), before any input is read.
 //   2  a usage error (a message and the short usage on standard error).
 // OUT is left alone unless every input was read and is a metafile, and a
 // failed write deletes what was written of it.

@@ -7,11 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "render/render.h"
 #include "report/wmf_writer.h"
 #include "testing/mem_env.h"
 
 namespace vellaro::render {
 namespace {
+
+// Whether this build writes `output`'s format (the Windows build draws
+// PNG only).
+bool Writes(std::string_view output) {
+  return VectorOutputAvailable() || output.ends_with(".png");
+}
 
 ParsedArguments Parse(std::vector<std::string_view> args) {
   return ParseToolArguments(args);
@@ -135,6 +142,7 @@ TEST_F(RenderToolTest, BadInputsNameTheFileAndLeaveOutAlone) {
        "/w/text.wmf: not a placeable metafile"},
   };
   for (const Case& c : cases) {
+    if (!Writes(c.output)) continue;
     SCOPED_TRACE(c.message);
     env_.PutFile(c.output, "earlier output");
     std::vector<std::string_view> args = {"-o", c.output};
@@ -159,6 +167,18 @@ TEST_F(RenderToolTest, WritesEachFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
+    if (!Writes(c.output)) {
+      // Refused before any input is read, with a message naming OUT.
+      EXPECT_EQ(Run(c.args), kToolFailed);
+      EXPECT_EQ(err_.str().rfind(
+                    "vellaro-render: " + std::string(c.output) + ": ", 0),
+                0u);
+      EXPECT_NE(err_.str().find("not available in this build"),
+                std::string::npos)
+          << err_.str();
+      EXPECT_FALSE(env_.FileExists(c.output));
+      continue;
+    }
     EXPECT_EQ(Run(c.args), kToolOk) << err_.str();
     EXPECT_EQ(err_.str(), "");
     EXPECT_EQ(env_.FileContents(c.output).rfind(c.starts, 0), 0u);
@@ -183,6 +203,7 @@ TEST_F(RenderToolTest, ReadAndWriteFailures) {
   full.PutFile("/w/page.wmf", env_.FileContents("/w/page.wmf"));
   full.SetDiskCapacity(env_.FileContents("/w/page.wmf").size() + 40);
   for (std::string_view out : {"/w/c.png", "/w/c.svg", "/w/c.pdf"}) {
+    if (!Writes(out)) continue;
     SCOPED_TRACE(out);
     err_.str("");
     EXPECT_EQ(RenderToolMain(
@@ -236,6 +257,7 @@ TEST_F(RenderToolTest, APageTooLargeIsDrawnSmallerUnlessASizeIsAsked) {
        ""},
   };
   for (const Case& c : cases) {
+    if (!Writes(c.output)) continue;  // a format this build does not make
     SCOPED_TRACE(c.output);
     EXPECT_EQ(Run(c.args), c.status) << err_.str();
     if (c.status != kToolOk) {

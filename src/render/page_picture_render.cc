@@ -1,5 +1,6 @@
-// The Linux drawing backend of PagePictures: the metafile player over
-// cairo, and the project's own PNG encoder.
+// The drawing backend of PagePictures over the renderer (render.h): its
+// own player on cairo on Linux, the system's metafile player on Windows;
+// PNG files from the project's own encoder on both.
 
 #include <algorithm>
 #include <string_view>
@@ -34,9 +35,9 @@ PictureOutcome OutcomeOf(const render::RenderStatus& status) {
 constexpr render::PngOptions kPageOptions = {4, render::PngFilter::kNone,
                                              false};
 
-class CairoPdfPages final : public PdfPages {
+class RenderPdfPages final : public PdfPages {
  public:
-  explicit CairoPdfPages(ByteSink& sink)
+  explicit RenderPdfPages(ByteSink& sink)
       : document_([&sink](std::string_view data) {
           sink.Take(data);
           return true;
@@ -55,7 +56,7 @@ class CairoPdfPages final : public PdfPages {
   int pages_ = 0;
 };
 
-class CairoPagePictures final : public PagePictures {
+class RenderPagePictures final : public PagePictures {
  public:
   PictureOutcome DrawPng(std::span<const std::uint8_t> page, int width,
                          int height, ByteSink& sink) override {
@@ -81,8 +82,10 @@ class CairoPagePictures final : public PagePictures {
     return outcome;
   }
 
+  bool MakesPdf() const override { return render::VectorOutputAvailable(); }
+
   std::unique_ptr<PdfPages> StartPdf(ByteSink& sink) override {
-    return std::make_unique<CairoPdfPages>(sink);
+    return std::make_unique<RenderPdfPages>(sink);
   }
 
  private:
@@ -93,7 +96,7 @@ class CairoPagePictures final : public PagePictures {
 }  // namespace
 
 PagePictures* NativePagePictures() {
-  static CairoPagePictures pictures;
+  static RenderPagePictures pictures;
   return &pictures;
 }
 
