@@ -39,35 +39,6 @@ constexpr std::string_view kContentIdEnd = ">";
 constexpr std::string_view kSoundName = "snd.wav";
 constexpr std::string_view kSoundContentId = "sf";
 
-// The arrow parts, up first; the HTML body refers to them as cid:u and
-// cid:d.
-struct ArrowPart {
-  std::string_view name;
-  std::string_view content_id;
-  const std::string EmlParams::*file;
-  std::span<const std::string_view> (*built_in)();
-};
-
-constexpr ArrowPart kArrowParts[] = {
-    {"u.gif", "u", &EmlParams::up_image, &BuiltInUpArrow},
-    {"d.gif", "d", &EmlParams::down_image, &BuiltInDownArrow},
-};
-
-// Hands what is buffered to the message file; false once a write failed.
-bool Flushed(LineWriter& out) {
-  out.raw().Flush();
-  return out.ok();
-}
-
-// Appends the lines of the parameter `attribute` set to `value`: well
-// formed whatever the name holds (quotes, 8-bit bytes, any length).
-void AppendParameter(std::string_view attribute, std::string_view value,
-                     LineWriter& out) {
-  for (const std::string& line : MimeParameterLines(attribute, value)) {
-    out.AppendLine(line);
-  }
-}
-
 // The headers of a part that the HTML body shows by its content id, and
 // the empty line that ends them.
 void WriteInlinePartHeaders(std::string_view type, std::string_view name,
@@ -175,7 +146,7 @@ EmlResult WriteArrowParts(Env& env, const AppState& state,
                           const EmlParams& params, const RunFiles&,
                           LineWriter& out) {
   if (!ShowsPages(params) || !NavigationOn(params)) return kEmlDone;
-  for (const ArrowPart& arrow : kArrowParts) {
+  for (const ArrowPart& arrow : ArrowParts()) {
     WriteInlinePartHeaders(kOctetStreamType, arrow.name, arrow.content_id, out);
     if (!EncodeFileBase64(env, params.*arrow.file, out).ok()) {
       NoteUnreadable(env, state, params.*arrow.file,
@@ -221,6 +192,26 @@ constexpr PartWriter kPartWriters[] = {
 };
 
 }  // namespace
+
+std::span<const ArrowPart> ArrowParts() {
+  static constexpr ArrowPart kArrowParts[] = {
+      {"u.gif", "u", &EmlParams::up_image, &BuiltInUpArrow},
+      {"d.gif", "d", &EmlParams::down_image, &BuiltInDownArrow},
+  };
+  return kArrowParts;
+}
+
+bool Flushed(LineWriter& out) {
+  out.raw().Flush();
+  return out.ok();
+}
+
+void AppendParameter(std::string_view attribute, std::string_view value,
+                     LineWriter& out) {
+  for (const std::string& line : MimeParameterLines(attribute, value)) {
+    out.AppendLine(line);
+  }
+}
 
 EmlResult WriteParts(Env& env, const AppState& state, const EmlParams& params,
                      const RunFiles& files, LineWriter& out) {

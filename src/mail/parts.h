@@ -4,6 +4,7 @@
 #define VELLARO_MAIL_PARTS_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,27 @@ EmlResult WriteRtfAttachment(Env& env, const AppState& state,
 // WriteParts'.
 EmlResult WriteListAttachments(Env& env, const AppState& state,
                                AttachmentHeaders headers, LineWriter& out);
+
+// One of the two arrow pictures: its part's name, its content id (the HTML
+// shows the arrows as cid:u and cid:d), the parameter that names its file,
+// and the built-in picture that stands in when that file cannot be read.
+struct ArrowPart {
+  std::string_view name;
+  std::string_view content_id;
+  const std::string EmlParams::*file;
+  std::span<const std::string_view> (*built_in)();
+};
+
+// The arrows, up first.
+std::span<const ArrowPart> ArrowParts();
+
+// Hands what is buffered to the message file; false once a write failed.
+bool Flushed(LineWriter& out);
+
+// Appends the lines of the MIME parameter `attribute` set to `value`: well
+// formed whatever the value holds (quotes, 8-bit bytes, any length).
+void AppendParameter(std::string_view attribute, std::string_view value,
+                     LineWriter& out);
 
 // The path of the RTF work file: the work folder, the instance number and
 // ".RTF" (instance 5: "...\5.RTF").

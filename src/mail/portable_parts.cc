@@ -26,31 +26,6 @@ namespace t = portable;
 constexpr std::string_view kNameParameter = "name";
 constexpr std::string_view kFileNameParameter = "filename";
 
-// The arrow parts, up first; the HTML shows them as cid:u and cid:d.
-struct ArrowPicture {
-  std::string_view name;
-  std::string_view content_id;
-  const std::string EmlParams::*file;
-  std::span<const std::string_view> (*built_in)();
-};
-
-constexpr ArrowPicture kArrowPictures[] = {
-    {"u.gif", "u", &EmlParams::up_image, &BuiltInUpArrow},
-    {"d.gif", "d", &EmlParams::down_image, &BuiltInDownArrow},
-};
-
-bool Flushed(LineWriter& out) {
-  out.raw().Flush();
-  return out.ok();
-}
-
-void AppendParameter(std::string_view attribute, std::string_view value,
-                     LineWriter& out) {
-  for (const std::string& line : MimeParameterLines(attribute, value)) {
-    out.AppendLine(line);
-  }
-}
-
 // The headers of a part under `delimiter`, typed `type`, named `file_name`
 // with the disposition `disposition`, and the empty line after them; with
 // a Content-ID when `content_id` is not empty.
@@ -141,7 +116,7 @@ EmlResult WritePagePictures(Env& env, const AppState& state,
 
 void WriteArrowPictures(Env& env, const AppState& state,
                         const EmlParams& params, LineWriter& out) {
-  for (const ArrowPicture& arrow : kArrowPictures) {
+  for (const ArrowPart& arrow : ArrowParts()) {
     WriteInlineHeaders(MediaTypeOf(arrow.name), arrow.name, arrow.content_id,
                        out);
     if (!EncodeFileBase64(env, params.*arrow.file, out).ok()) {

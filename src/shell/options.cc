@@ -69,15 +69,15 @@ bool IsOptionWord(std::string_view word) {
 
 const OptionSpec* FindLong(std::span<const OptionSpec> table,
                            std::string_view name) {
-  for (const OptionSpec& spec : table) {
-    if (spec.name == name) return &spec;
+  for (const OptionSpec& option : table) {
+    if (option.name == name) return &option;
   }
   return nullptr;
 }
 
 const OptionSpec* FindShort(std::span<const OptionSpec> table, char name) {
-  for (const OptionSpec& spec : table) {
-    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+  for (const OptionSpec& option : table) {
+    if (option.short_name != 0 && option.short_name == name) return &option;
   }
   return nullptr;
 }
@@ -89,8 +89,8 @@ bool TakesSeparateValue(std::string_view word) {
   if (!word.starts_with("--") || word.find('=') != std::string_view::npos) {
     return false;
   }
-  const OptionSpec* spec = FindLong(kOptionTable, word.substr(2));
-  return spec != nullptr && spec->takes_value;
+  const OptionSpec* option = FindLong(kOptionTable, word.substr(2));
+  return option != nullptr && option->takes_value;
 }
 
 std::string Quoted(std::string_view word) {
@@ -103,12 +103,12 @@ std::string Quoted(std::string_view word) {
 }
 
 // The left column of an option in the usage: "-h, --help", "    --density N".
-std::string UsageColumn(const OptionSpec& spec) {
-  std::string column = spec.short_name != 0
-                           ? std::string("-") + spec.short_name + ", "
+std::string UsageColumn(const OptionSpec& option) {
+  std::string column = option.short_name != 0
+                           ? std::string("-") + option.short_name + ", "
                            : std::string("    ");
-  column.append("--").append(spec.name);
-  if (spec.takes_value) column.append(" ").append(spec.value_name);
+  column.append("--").append(option.name);
+  if (option.takes_value) column.append(" ").append(option.value_name);
   return column;
 }
 
@@ -169,7 +169,7 @@ std::string ParseOptionWords(std::span<const std::string> words,
                              Options& options) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string_view word = words[i];
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     std::optional<std::string_view> value;
     if (word.size() > 2 && word.starts_with("--")) {
       std::string_view name = word.substr(2);
@@ -178,24 +178,24 @@ std::string ParseOptionWords(std::span<const std::string> words,
         value = name.substr(equals + 1);
         name = name.substr(0, equals);
       }
-      spec = FindLong(table, name);
+      option = FindLong(table, name);
     } else if (word.size() == 2 && word[0] == '-') {
-      spec = FindShort(table, word[1]);
+      option = FindShort(table, word[1]);
     } else {
       return Quoted(word) + " is not an option";
     }
-    if (spec == nullptr) return "unrecognized option " + Quoted(word);
-    if (!spec->takes_value && value) {
-      return "option '--" + std::string(spec->name) +
+    if (option == nullptr) return "unrecognized option " + Quoted(word);
+    if (!option->takes_value && value) {
+      return "option '--" + std::string(option->name) +
              "' doesn't allow an argument";
     }
-    if (spec->takes_value && !value) {
+    if (option->takes_value && !value) {
       if (i + 1 == words.size()) {
         return "option " + Quoted(word) + " requires an argument";
       }
       value = words[++i];
     }
-    if (std::string error = spec->set(options, value.value_or(""));
+    if (std::string error = option->set(options, value.value_or(""));
         !error.empty()) {
       return "option " + Quoted(word) + ": " + error;
     }
@@ -213,13 +213,13 @@ std::string UsageText(std::string_view verbose_target) {
       "\n"
       "Options (VELLARO_OPTIONS, when set, holds options read before these):\n";
   std::size_t width = 0;
-  for (const OptionSpec& spec : kOptionTable) {
-    width = std::max(width, UsageColumn(spec).size());
+  for (const OptionSpec& option : kOptionTable) {
+    width = std::max(width, UsageColumn(option).size());
   }
-  for (const OptionSpec& spec : kOptionTable) {
-    std::string column = UsageColumn(spec);
+  for (const OptionSpec& option : kOptionTable) {
+    std::string column = UsageColumn(option);
     column.resize(width + 2, ' ');
-    text.append("  ").append(column).append(spec.help).append("\n");
+    text.append("  ").append(column).append(option.help).append("\n");
   }
   text.append("The lines of --verbose go to ")
       .append(verbose_target)

@@ -105,15 +105,15 @@ TEST(ParseOptionWordsTest, AppliesKnownOptionsAndNamesTheFirstBadOne) {
 
 TEST(OptionTableTest, EveryOptionIsInTheUsage) {
   const std::string usage = UsageText("standard error");
-  for (const OptionSpec& spec : OptionTable()) {
-    SCOPED_TRACE(spec.name);
+  for (const OptionSpec& option : OptionTable()) {
+    SCOPED_TRACE(option.name);
     Options options;
-    const std::string word = "--" + std::string(spec.name);
+    const std::string word = "--" + std::string(option.name);
     std::vector<std::string> words{word};
-    if (spec.takes_value) words.emplace_back("1");
+    if (option.takes_value) words.emplace_back("1");
     EXPECT_EQ(ParseOptionWords(words, OptionTable(), options), "");
     EXPECT_NE(usage.find(word), std::string::npos);
-    EXPECT_NE(usage.find(spec.help), std::string::npos);
+    EXPECT_NE(usage.find(option.help), std::string::npos);
   }
   EXPECT_EQ(VersionText().rfind("vellaro ", 0), 0u);
 }
