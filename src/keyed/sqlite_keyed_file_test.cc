@@ -144,7 +144,8 @@ TEST_F(SqliteKeyedFileTest, RecordsComeInInsertionOrderCutToTheirFields) {
   EXPECT_EQ(records[0], (Record{3, std::string("third key, first in")}));
   EXPECT_EQ(records[1], (Record{-1, std::string("a description longer")}));
   // 21 bytes; the cut at 20 would split the last character.
-  EXPECT_EQ(records[2], (Record{2, "a" + ten_eacutes.substr(0, 18)}));
+  EXPECT_EQ(records[2],
+            (Record{2, std::string("a").append(ten_eacutes, 0, 18)}));
   EXPECT_EQ(file_->RecordSize(), 24u);
 }
 

@@ -51,7 +51,7 @@ TEST(SplitOptionTextTest, SplitsAtBlanksAndTabs) {
 struct TestOptions {
   static std::string SetDensity(Options& options, std::string_view value) {
     if (value != "1" && value != "2")
-      return "'" + std::string(value) + "' is not 1 or 2";
+      return std::string("'").append(value).append("' is not 1 or 2");
     options.verbose = value == "2";  // any visible effect will do
     return std::string();
   }
