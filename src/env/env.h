@@ -113,9 +113,9 @@ class Env {
   // Renames the file `from` to `to`, both in one folder: `to` names the
   // whole new file at once, never a part of it. A file or link at `to` is
   // replaced (a link itself, never what it points to); processes that hold
-  // the old file open keep reading it. (The POSIX backend removes an old
-  // file just before the rename, so the name may stand empty for that
-  // moment.) A folder at `to` is never replaced (kAccessDenied). On failure
+  // the old file open keep reading it. (The POSIX backend exchanges the two
+  // files in one step and then removes the old one under the name the new
+  // one had.) A folder at `to` is never replaced (kAccessDenied). On failure
   // `from` stays as it was.
   virtual Status ReplaceFile(std::string_view from, std::string_view to) = 0;
 

@@ -416,41 +416,28 @@ class PosixEnv final : public Env {
   }
 
   Status ReplaceFile(std::string_view from, std::string_view to) override {
+    const std::string source = NativePath(from);
     const std::string target = NativePath(to);
-    // A file at `to` is first renamed away to a temporary of this run and
-    // removed once the new file stands under the name. Renamed over, it
-    // would make ext4 (auto_da_alloc) write all of the new file out at
-    // once, which costs a large output a third of its run. So the name
-    // stands empty only between two renames, never holds a part of a file,
-    // and a run killed in between leaves the old file as a temporary that
-    // a later run removes. A link is replaced itself; a folder stays and
-    // fails the rename (EISDIR).
+    // A file at `to` is exchanged with the new one in one step, and then
+    // removed under the name the new one had. Renamed straight over it,
+    // ext4 (auto_da_alloc) would write all of the new file out at once,
+    // which costs a large output a third of its run; the exchange does not,
+    // and the name never stands empty or holds a part of a file. A run
+    // killed after the exchange leaves the old file as a temporary that a
+    // later run removes. Where the file system cannot exchange, the new
+    // file is renamed over the old. A link is replaced itself; a folder
+    // stays and fails the rename (EISDIR).
     struct stat st;
-    std::string retired;
-    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      retired = RetiredName(to);
-      if (::rename(target.c_str(), retired.c_str()) != 0) retired.clear();
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
+                    RENAME_EXCHANGE) == 0) {
+      (void)::unlink(source.c_str());  // the old file; tidying only
+      return kOk;
     }
-    if (::rename(NativePath(from).c_str(), target.c_str()) != 0) {
-      const ErrorCode code = CodeFromErrno(errno);
-      // Put back what stood there; the temporary is the caller's to remove.
-      if (!retired.empty()) (void)::rename(retired.c_str(), target.c_str());
-      return Status(code, to);
-    }
-    if (!retired.empty()) (void)::unlink(retired.c_str());  // tidying only
-    return kOk;
-  }
-
-  // A new temporary name of this run in the folder of `path`, for the file
-  // that stood there until it is replaced.
-  std::string RetiredName(std::string_view path) {
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx",
-                  static_cast<unsigned long long>(names_()));
-    std::string name(FolderPart(path));
-    name.append(kTemporaryPrefix).append(std::to_string(::getpid()));
-    name.append("-").append(hex).append(".old").append(kTemporarySuffix);
-    return NativePath(name);
+    return Status(::rename(source.c_str(), target.c_str()) == 0
+                      ? kOk
+                      : CodeFromErrno(errno),
+                  to);
   }
 
   Status RemoveName(std::string_view path) override {
