@@ -40,8 +40,10 @@ void Run(std::string_view input) {
   const Status result = EncodeFileBase64(env, "/w/page.WMF  ", out);
   FUZZ_CHECK(out.Close() == kOk, "message not closed");
   const std::string message = env.FileContents("/w/out.eml");
-  if (run.unopenable) {
-    FUZZ_CHECK(!result.ok() && message == prefix, "unopenable file written");
+  // A file that cannot be opened, or whose read fails before its end, is
+  // unreadable: nothing of it stays in the message.
+  if (run.unopenable || run.fail_reads) {
+    FUZZ_CHECK(!result.ok() && message == prefix, "unreadable file written");
   } else {
     FUZZ_CHECK(result.ok(), "encoder failed");
     FUZZ_CHECK(message == prefix + ReferenceBase64(read),

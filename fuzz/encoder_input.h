@@ -22,7 +22,8 @@ struct EncoderInput {
   // buffer's capacity when the high bit of the selector is set, so that
   // lines straddle the moment the buffer is handed to the file.
   std::size_t prefix = 0;
-  // Reads fail once this many bytes have been read (none when absent).
+  // Reads fail once this many bytes have been read, the end included (none
+  // when absent): the file is then unreadable.
   bool fail_reads = false;
   std::size_t fail_after = 0;
   // The file cannot be opened at all.

@@ -40,8 +40,10 @@ void Run(std::string_view input) {
   const Status result = WriteMetafileHex(env, "/w/page.WMF ", out);
   FUZZ_CHECK(out.Close() == kOk, "document not closed");
   const std::string document = env.FileContents("/w/doc.RTF");
-  if (run.unopenable) {
-    FUZZ_CHECK(!result.ok() && document == prefix, "unopenable page written");
+  // A page that cannot be opened, or whose read fails before its end, is
+  // unreadable: nothing of it stays in the document.
+  if (run.unopenable || run.fail_reads) {
+    FUZZ_CHECK(!result.ok() && document == prefix, "unreadable page written");
   } else {
     FUZZ_CHECK(result.ok(), "hex writer failed");
     FUZZ_CHECK(
