@@ -131,13 +131,10 @@ EmlResult WritePageParts(Env& env, const AppState& state,
     WriteInlinePartHeaders(kOctetStreamType,
                            std::string(number).append(kMetafileExtension),
                            number, out);
-    const std::string page_file = PageFilePath(state, page);
-    if (!EncodeFileBase64(env, page_file, out).ok()) {
-      NoteUnreadable(env, state, page_file);
-      return kEmlUnreadable;
+    if (const EmlResult written = WritePageFileData(env, state, page, out);
+        written != kEmlDone) {
+      return written;
     }
-    out.AppendEmptyLine();
-    if (!Flushed(out)) return kEmlNotWritten;
   }
   return kEmlDone;
 }
@@ -204,6 +201,17 @@ std::span<const ArrowPart> ArrowParts() {
 bool Flushed(LineWriter& out) {
   out.raw().Flush();
   return out.ok();
+}
+
+EmlResult WritePageFileData(Env& env, const AppState& state, int page,
+                            LineWriter& out) {
+  const std::string page_file = PageFilePath(state, page);
+  if (!EncodeFileBase64(env, page_file, out).ok()) {
+    NoteUnreadable(env, state, page_file);
+    return kEmlUnreadable;
+  }
+  out.AppendEmptyLine();
+  return Flushed(out) ? kEmlDone : kEmlNotWritten;
 }
 
 void AppendParameter(std::string_view attribute, std::string_view value,

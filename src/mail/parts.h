@@ -70,6 +70,13 @@ std::span<const ArrowPart> ArrowParts();
 // Hands what is buffered to the message file; false once a write failed.
 bool Flushed(LineWriter& out);
 
+// WritePageFileData: the data of page `page`'s metafile part, after its
+// headers: the file in base64, then the empty line. kEmlUnreadable (told)
+// when the page file cannot be read to its end, kEmlNotWritten once a
+// write failed, else kEmlDone.
+EmlResult WritePageFileData(Env& env, const AppState& state, int page,
+                            LineWriter& out);
+
 // Appends the lines of the MIME parameter `attribute` set to `value`: well
 // formed whatever the value holds (quotes, 8-bit bytes, any length).
 void AppendParameter(std::string_view attribute, std::string_view value,

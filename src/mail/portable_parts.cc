@@ -150,13 +150,10 @@ EmlResult WriteMetafileAttachments(Env& env, const AppState& state,
   for (int page = 1; page <= params.page_count; ++page) {
     WriteAttachmentHeaders(Decimal(page) + std::string(t::kMetafileExtension),
                            out);
-    const std::string page_file = PageFilePath(state, page);
-    if (!EncodeFileBase64(env, page_file, out).ok()) {
-      NoteUnreadable(env, state, page_file);
-      return kEmlUnreadable;
+    if (const EmlResult written = WritePageFileData(env, state, page, out);
+        written != kEmlDone) {
+      return written;
     }
-    out.AppendEmptyLine();
-    if (!Flushed(out)) return kEmlNotWritten;
   }
   return kEmlDone;
 }
