@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -86,6 +87,28 @@ void CopyToRgb(cairo_surface_t* surface, Raster* out) {
       *rgb++ = static_cast<std::uint8_t>(v);
     }
   }
+}
+
+// What a vector surface cannot express (the raster operations it has no
+// blend mode for) it draws as an image at its fallback resolution, 300 to
+// the inch unless told otherwise. On a large page such an image would pass
+// the drawing library's size limit, failing the page, or take gigabytes:
+// the resolution is lowered so that an image of the whole page stays within
+// kMaxFallbackSide a side and kMaxFallbackPixels. Pages of usual sizes keep
+// the default.
+constexpr double kDefaultFallbackPerInch = 300.0;
+constexpr double kMaxFallbackSide = 32000.0;
+constexpr double kMaxFallbackPixels = 16.0 * 1024 * 1024;
+
+// `width` x `height` in the surface's units, 72 to the inch.
+void LimitFallbackResolution(cairo_surface_t* surface, double width,
+                             double height) {
+  const double per_unit =
+      std::min({kDefaultFallbackPerInch / kPointsPerInch,
+                kMaxFallbackSide / std::max(width, height),
+                std::sqrt(kMaxFallbackPixels / (width * height))});
+  const double per_inch = per_unit * kPointsPerInch;
+  cairo_surface_set_fallback_resolution(surface, per_inch, per_inch);
 }
 
 // The status of a surface after drawing, as a render status.
@@ -194,6 +217,7 @@ RenderStatus PdfDocument::AddPage(std::span<const std::uint8_t> wmf) {
   } else {
     cairo_pdf_surface_set_size(impl_->surface, w, h);
   }
+  LimitFallbackResolution(impl_->surface, w, h);
   if (RenderStatus s = SurfaceStatus(impl_->surface); !s.ok()) return s;
   const DeviceFrame frame{w, h, false, kPointsPerPixel};
   RenderStatus drawn = PlayOn(impl_->surface, wmf, header, frame);
@@ -218,6 +242,7 @@ RenderStatus RenderSvg(std::span<const std::uint8_t> wmf, ByteSink sink) {
   cairo_surface_t* surface =
       cairo_svg_surface_create_for_stream(WriteToSink, &sink, w, h);
   cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+  LimitFallbackResolution(surface, w, h);
   RenderStatus drawn =
       PlayOn(surface, wmf, header, DeviceFrame{w, h, false, 1.0});
   cairo_surface_finish(surface);

@@ -96,13 +96,16 @@ TEST(SurfacesTest, SvgIsSizedAtNinetySixToTheInch) {
 TEST(SurfacesTest, APageLargerThanTwoHundredInchesIsScaledDownToFit) {
   // 65534 x 32767 inches, one unit an inch, with text in an em of 30000
   // units and shapes across the whole frame. Both vector surfaces draw it
-  // 200 inches wide, keeping its aspect; and what they drew does not spoil
-  // the fonts for the pages after it.
+  // 200 inches wide, keeping its aspect, an exclusive-or fill across it
+  // included (a raster operation the SVG surface draws as an image); and
+  // what they drew does not spoil the fonts for the pages after it.
   B b(-32767, -16384, 32767, 16383, 1);
   b.Rec(kSetBkMode, {1}).Font(-30000, "Arial", 700).Select(0);
   b.Text(-30000, -16000, "Huge");
   b.Rect(-32000, -16000, 32000, 16000);
   b.Rec(kEllipse, {16000, 32000, -16000, -32000});
+  b.Brush(0, 0x0000FF).Select(1).Rec(kSetRop2, {7});
+  b.Rect(-32000, -16000, 32000, 16000);
   const Bytes giant = b.Finish();
   std::string svg;
   ASSERT_TRUE(RenderSvg(giant, [&](std::string_view bytes) {
