@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "env/memory_advice.h"
 #include "render/player.h"
 #include "render/render.h"
 #include "render/wmf_reader.h"
@@ -134,6 +135,13 @@ RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
   // packed to 3 there: one buffer to fault in and clear, not two.
   const std::size_t count = static_cast<std::size_t>(width) * height;
   try {
+    if (out->rgb.capacity() < count * 4) {
+      // Fresh memory, advised before it is first touched: faulting in
+      // several MiB a 4 KiB page at a time was a large share of a page.
+      out->rgb = {};
+      out->rgb.reserve(count * 4);
+      AdviseLargePages(out->rgb.data(), out->rgb.capacity());
+    }
     // White: every byte 0xFF (the unused fourth byte included).
     out->rgb.assign(count * 4, 0xFF);
   } catch (const std::bad_alloc&) {
