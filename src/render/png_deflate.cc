@@ -311,6 +311,40 @@ class MatchFinder {
     head_[h] = i;
   }
 
+  // Remembers positions [first, last) as Insert does each. A run of one
+  // byte value (white paper, most of a page) is remembered without hashing
+  // each position: the three bytes of each are those of the one before,
+  // so each chains to the one before and the run's last takes the slot.
+  void InsertRange(std::size_t first, std::size_t last) {
+    const std::size_t stop =
+        std::min(last, end_ - std::min(end_, kMinMatch - 1));
+    for (std::size_t p = first; p < stop;) {
+      Insert(p);
+      const std::uint8_t v = data_[p];
+      if (data_[p + 1] != v || data_[p + 2] != v) {
+        ++p;
+        continue;
+      }
+      // Positions up to `run` start three bytes of `v` too.
+      std::size_t run = p + 1;
+      const std::uint64_t pattern = std::uint64_t{v} * 0x0101010101010101u;
+      for (std::uint64_t word; run + 8 <= stop; run += 8) {
+        std::memcpy(&word, data_ + run + 2, 8);
+        if (word != pattern) break;
+      }
+      while (run < stop && data_[run + 2] == v) ++run;
+      for (std::size_t q = p + 1; q < run;) {
+        const std::size_t slot = q % kWindow;
+        const std::size_t n = std::min(run - q, kWindow - slot);
+        std::size_t* chain = previous_.data() + slot;
+        for (std::size_t k = 0; k < n; ++k) chain[k] = q + k - 1;
+        q += n;
+      }
+      head_[Hash(p)] = run - 1;
+      p = run;
+    }
+  }
+
   // The longest worthwhile match at `i` (0 when none), its distance in
   // `*distance`.
   std::size_t Longest(std::size_t i, std::size_t* distance) const {
@@ -390,9 +424,7 @@ void DeflateRows(const std::uint8_t* data, std::size_t begin, std::size_t end,
                  std::size_t stride, bool last,
                  std::vector<std::uint8_t>* out) {
   MatchFinder finder(data, end, stride);
-  for (std::size_t i = begin > kWindow ? begin - kWindow : 0; i < begin; ++i) {
-    finder.Insert(i);
-  }
+  finder.InsertRange(begin > kWindow ? begin - kWindow : 0, begin);
   BitWriter bits(out);
   std::vector<Symbol> symbols;
   symbols.reserve(kBlockSymbols);
@@ -402,7 +434,7 @@ void DeflateRows(const std::uint8_t* data, std::size_t begin, std::size_t end,
                    std::size_t inserted) {
     symbols.push_back({static_cast<std::uint16_t>(length),
                        static_cast<std::uint16_t>(distance)});
-    for (std::size_t k = inserted; k < length; ++k) finder.Insert(*i + k);
+    finder.InsertRange(*i + inserted, *i + length);
     *i += length;
   };
   for (std::size_t i = begin; i < end;) {

@@ -267,7 +267,8 @@ TEST(PngEncoderTest, StreamsInBoundedBlocksAndStopsOnAFailedWrite) {
 // (glyphs of grey edges repeated along a line, ruled columns, in two
 // halves whose matches cross the split), and on bytes whose frequencies
 // make a Huffman code deeper than the format's 15 bits, which the code
-// lengths must be cut to. zlib's path decodes the same.
+// lengths must be cut to, and on runs of one grey. zlib's path decodes the
+// same.
 TEST(PngEncoderTest, BothCompressorsDecodeOnPagesAndSkewedBytes) {
   Picture page(1000, 700);
   std::mt19937 rng(5);
@@ -296,7 +297,17 @@ TEST(PngEncoderTest, BothCompressorsDecodeOnPagesAndSkewedBytes) {
                    std::uint8_t(9 * k));
   }
   for (std::uint8_t& b : skewed.rgb) b = symbols[rng() % symbols.size()];
-  for (const Picture* p : {&page, &skewed}) {
+  // Runs of one grey of every length, across rows, the halves' split and
+  // the end of the picture (runs are remembered a run at a time).
+  Picture runs(1200, 300);
+  for (std::size_t at = 0; at < runs.rgb.size() / 3;) {
+    const std::size_t length = std::size_t{1} << (rng() % 13);
+    const std::uint8_t v = std::uint8_t(3 + rng() % 4 * 80);  // 8-bit grey
+    for (std::size_t k = 0; k < length && at < runs.rgb.size() / 3; ++k, ++at) {
+      runs.Set(int(at % 1200), int(at / 1200), v * 0x010101u);
+    }
+  }
+  for (const Picture* p : {&page, &skewed, &runs}) {
     std::string own, zlib;
     ASSERT_EQ(EncodePngToString(p->View(), &own), PngStatus::kOk);
     ASSERT_EQ(EncodePngToString(p->View(), &zlib,

@@ -128,8 +128,9 @@ struct Raster {
 // RenderRaster: draws the page of `wmf` scaled to `width` x `height` pixels
 // onto white. On kMalformed `out` holds what was drawn before the faulty
 // record; on kNotAMetafile and kInvalidArgument it is left empty. Passing
-// the same Raster for page after page reuses its memory; the drawing
-// buffer (4 bytes a pixel) is kept per thread between calls up to 64 MiB.
+// the same Raster for page after page reuses its memory. With the cairo
+// backend the page is drawn at 4 bytes a pixel in the Raster's own memory
+// and packed to 3 in place, so its capacity stays 4 bytes a pixel.
 [[nodiscard]] RenderStatus RenderRaster(std::span<const std::uint8_t> wmf,
                                         int width, int height, Raster* out);
 

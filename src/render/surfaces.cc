@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "env/memory_advice.h"
 #include "render/player.h"
 #include "render/render.h"
 #include "render/wmf_reader.h"
@@ -52,39 +53,43 @@ RenderStatus PlayOn(cairo_surface_t* surface, std::span<const std::uint8_t> wmf,
   return status;
 }
 
-// Copies the surface's 0x00RRGGBB pixels to packed RGB, four pixels (twelve
-// bytes) a step where it can: the conversion is a large share of a page's
-// time, so it avoids byte-at-a-time stores.
-void CopyToRgb(cairo_surface_t* surface, Raster* out) {
+// Packs the surface's 0x00RRGGBB pixels, which start at `rgb`, into RGB
+// bytes in the same memory, four pixels (sixteen bytes read, twelve
+// written) a step where it can: each step writes only below what it has
+// read, so the conversion needs no second buffer (a large share of a
+// page's time went to faulting in and clearing one).
+void PackToRgb(cairo_surface_t* surface, int width, int height,
+               std::uint8_t* rgb) {
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  std::uint8_t* rgb = out->rgb.data();
-  for (int y = 0; y < out->height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+  const std::size_t stride =
+      static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  std::uint8_t* out = rgb;
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* row = data + y * stride;
     int x = 0;
-    for (; x + 4 <= out->width; x += 4, rgb += 12) {
+    for (; x + 4 <= width; x += 4, out += 12) {
+      std::uint32_t p[4];
+      std::memcpy(p, row + 4 * x, sizeof p);
       // Most of a page is white paper.
-      if ((row[x] & row[x + 1] & row[x + 2] & row[x + 3] & 0xFFFFFF) ==
-          0xFFFFFF) {
-        std::memset(rgb, 0xFF, 12);
+      if ((p[0] & p[1] & p[2] & p[3] & 0xFFFFFF) == 0xFFFFFF) {
+        std::memset(out, 0xFF, 12);
         continue;
       }
-      std::uint32_t p[4];
-      for (int i = 0; i < 4; ++i) {
+      for (std::uint32_t& v : p) {
         // 0x00RRGGBB to the bytes R, G, B in memory order.
-        const std::uint32_t v = row[x + i];
-        p[i] = (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+        v = (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
       }
       const std::uint32_t words[3] = {p[0] | p[1] << 24, p[1] >> 8 | p[2] << 16,
                                       p[2] >> 16 | p[3] << 8};
-      std::memcpy(rgb, words, sizeof words);
+      std::memcpy(out, words, sizeof words);
     }
-    for (; x < out->width; ++x) {
-      const std::uint32_t v = row[x];
-      *rgb++ = static_cast<std::uint8_t>(v >> 16);
-      *rgb++ = static_cast<std::uint8_t>(v >> 8);
-      *rgb++ = static_cast<std::uint8_t>(v);
+    for (; x < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, row + 4 * x, sizeof v);
+      *out++ = static_cast<std::uint8_t>(v >> 16);
+      *out++ = static_cast<std::uint8_t>(v >> 8);
+      *out++ = static_cast<std::uint8_t>(v);
     }
   }
 }
@@ -127,16 +132,6 @@ RenderStatus Worse(RenderStatus drawn, RenderStatus surface) {
   return surface.ok() ? drawn : surface;
 }
 
-// The pixels of the raster being drawn, kept per thread from one raster to
-// the next so that a run of pages does not fault in and clear fresh memory
-// for each; a buffer larger than kKeptPixels is released after its page.
-constexpr std::size_t kKeptPixels = 16 * 1024 * 1024;
-
-std::vector<std::uint32_t>& ScratchPixels() {
-  thread_local std::vector<std::uint32_t> pixels;
-  return pixels;
-}
-
 }  // namespace
 
 bool VectorOutputAvailable() { return true; }
@@ -159,29 +154,34 @@ RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
     out->rgb.clear();
     return s;
   }
-  std::vector<std::uint32_t>& pixels = ScratchPixels();
+  // The page is drawn 4 bytes a pixel into the Raster's own memory and
+  // packed to 3 there: one buffer to fault in and clear, not two.
   const std::size_t count = static_cast<std::size_t>(width) * height;
   try {
+    if (out->rgb.capacity() < count * 4) {
+      // Fresh memory, advised before it is first touched: faulting in
+      // several MiB a 4 KiB page at a time was a large share of a page.
+      out->rgb = {};
+      out->rgb.reserve(count * 4);
+      AdviseLargePages(out->rgb.data(), out->rgb.capacity());
+    }
     // White: every byte 0xFF (the unused fourth byte included).
-    pixels.assign(count, 0xFFFFFFFF);
-    out->rgb.resize(count * 3);
+    out->rgb.assign(count * 4, 0xFF);
   } catch (const std::bad_alloc&) {
-    std::vector<std::uint32_t>().swap(pixels);
     out->rgb = {};
     return RenderStatus::Error(RenderCode::kOutputFailed,
                                "no memory for the raster");
   }
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24,
-      width, height, width * 4);
+      out->rgb.data(), CAIRO_FORMAT_RGB24, width, height, width * 4);
   const DeviceFrame frame{static_cast<double>(width),
                           static_cast<double>(height), true, 1.0};
   RenderStatus status = PlayOn(surface, wmf, header, frame);
+  PackToRgb(surface, width, height, out->rgb.data());
+  cairo_surface_destroy(surface);
+  out->rgb.resize(count * 3);
   out->width = width;
   out->height = height;
-  CopyToRgb(surface, out);
-  cairo_surface_destroy(surface);
-  if (pixels.size() > kKeptPixels) std::vector<std::uint32_t>().swap(pixels);
   return status;
 }
 
