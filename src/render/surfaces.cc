@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "render/player.h"
@@ -117,6 +118,10 @@ std::vector<std::uint32_t>& ScratchPixels() {
 }  // namespace
 
 bool VectorOutputAvailable() { return true; }
+
+int RasterThreads() {
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
                           int height, Raster* out) {
