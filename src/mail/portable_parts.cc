@@ -1,10 +1,14 @@
 #include "mail/portable_parts.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/ordered_jobs.h"
 #include "base/text.h"
 #include "encode/base64.h"
 #include "encode/paths.h"
@@ -56,57 +60,126 @@ void WriteAttachmentHeaders(std::string_view file_name, LineWriter& out) {
                    t::kAttachment, {}, out);
 }
 
-// The PNG of one page, drawn into its part's data. What cannot be drawn
-// is told; a picture that could not be made at all leaves the part empty.
-void WritePagePng(Env& env, const AppState& state, PagePictures& pictures,
-                  const std::vector<std::uint8_t>& bytes, bool too_large,
-                  const std::string& page_file, PictureFrame frame,
-                  LineWriter& out) {
-  const std::uint64_t data_start = out.raw().size();
-  Base64Stream data(out);
+// The most pages read and drawn ahead of the one being written, and the
+// most bytes of page files held for them (beyond the page being written):
+// memory stays bounded whatever the number and size of the pages.
+constexpr int kMaxPagesInFlight = 4;
+constexpr std::size_t kMaxBytesInFlight = kMaxDrawnPageBytes;
+
+// Collects a picture in memory until its turn in the message comes.
+class StringSink final : public ByteSink {
+ public:
+  explicit StringSink(std::string& data) : data_(data) {}
+  void Take(std::string_view data) override { data_.append(data); }
+
+ private:
+  std::string& data_;
+};
+
+// One page on its way into the message: its file read on the caller's
+// thread, its PNG drawn by a job, then written in its turn.
+struct PageInFlight {
+  std::vector<std::uint8_t> bytes;
+  bool too_large = false;
+  bool unreadable = false;
+  std::uint64_t job = 0;
+  std::string png;
+  PictureOutcome drawn;
+};
+
+// Draws the PNG of `page` at the size of `frame` into page.png (a job:
+// touches nothing but `page` and the backend).
+void DrawPage(PagePictures& pictures, PictureFrame frame, PageInFlight& page) {
+  page.png.clear();
+  StringSink sink(page.png);
   const auto width = static_cast<int>(frame.pixels.width);
   const auto height = static_cast<int>(frame.pixels.height);
-  PictureOutcome drawn = too_large
-                             ? pictures.DrawPng({}, width, height, data)
-                             : pictures.DrawPng(bytes, width, height, data);
-  if (too_large) drawn = {PictureCode::kPartial, "too large to draw"};
-  NotePicture(env, state, page_file, "page picture", drawn);
-  if (drawn.code == PictureCode::kFailed) {
-    out.raw().Rewind(data_start);
-    return;
-  }
+  page.drawn = page.too_large
+                   ? pictures.DrawPng({}, width, height, sink)
+                   : pictures.DrawPng(page.bytes, width, height, sink);
+  if (page.too_large) page.drawn = {PictureCode::kPartial, "too large to draw"};
+}
+
+// The PNG of one page as its part's data. What cannot be drawn is told; a
+// picture that could not be made at all leaves the part empty.
+void WritePagePng(Env& env, const AppState& state, const PageInFlight& page,
+                  const std::string& page_file, LineWriter& out) {
+  NotePicture(env, state, page_file, "page picture", page.drawn);
+  if (page.drawn.code == PictureCode::kFailed) return;
+  Base64Stream data(out);
+  data.Take(page.png);
   data.Finish();
+}
+
+// The pages as PNG parts, in order. Pages are drawn several at once (as
+// many as the backend draws at once, at most kMaxPagesInFlight) while the
+// pictures drawn before them are written; page files are read here, on the
+// caller's thread, as their turn to be drawn comes. The message is the
+// same, byte for byte, whatever the number of threads.
+EmlResult WritePagePngs(Env& env, const AppState& state,
+                        const EmlParams& params, PagePictures& pictures,
+                        PictureFrame frame, LineWriter& out) {
+  const int threads =
+      std::clamp(pictures.ConcurrentDraws(), 1, kMaxPagesInFlight);
+  std::vector<PageInFlight> pages(static_cast<std::size_t>(threads));
+  const auto slot = [&](int page) -> PageInFlight& {
+    return pages[static_cast<std::size_t>((page - 1) % threads)];
+  };
+  OrderedJobs jobs(threads > 1 ? threads : 0);  // after `pages`: ends first
+  int read = 0;          // the pages read (and handed to the drawing) so far
+  std::size_t held = 0;  // their bytes, of those not yet written
+  for (int page = 1; page <= params.page_count; ++page) {
+    // Reads ahead while a page of the window is free and the bytes held
+    // allow it; the page to write now is always read. An unreadable page
+    // ends the reading: it is told when its turn comes.
+    while (read < params.page_count && read < page - 1 + threads &&
+           (read < page || held < kMaxBytesInFlight) &&
+           (read == 0 || !slot(read).unreadable)) {
+      ++read;
+      PageInFlight& next = slot(read);
+      next.unreadable = !ReadPageBytes(env, PageFilePath(state, read),
+                                       &next.bytes, &next.too_large)
+                             .ok();
+      if (next.unreadable) break;
+      held += next.bytes.size();
+      next.job = jobs.Add(
+          [&pictures, frame, &next] { DrawPage(pictures, frame, next); });
+    }
+    const std::string number = Decimal(page);
+    const std::string page_file = PageFilePath(state, page);
+    WriteInlineHeaders(t::kPngType, number + std::string(t::kPngExtension),
+                       number, out);
+    PageInFlight& current = slot(page);
+    if (current.unreadable) {
+      NoteUnreadable(env, state, page_file);
+      return kEmlUnreadable;
+    }
+    jobs.Wait(current.job);
+    held -= current.bytes.size();
+    WritePagePng(env, state, current, page_file, out);
+    out.AppendEmptyLine();
+    if (!Flushed(out)) return kEmlNotWritten;
+  }
+  return kEmlDone;
 }
 
 EmlResult WritePagePictures(Env& env, const AppState& state,
                             const EmlParams& params, PagePictures* pictures,
                             PictureFrame frame, LineWriter& out) {
-  if (pictures == nullptr) {
-    Note(state.diagnostics, {"no page pictures: this build of vellaro cannot "
-                             "draw pages; the pages go as metafiles"});
+  if (pictures != nullptr) {
+    return WritePagePngs(env, state, params, *pictures, frame, out);
   }
-  std::vector<std::uint8_t> bytes;  // one page at a time, memory reused
+  Note(state.diagnostics, {"no page pictures: this build of vellaro cannot "
+                           "draw pages; the pages go as metafiles"});
   for (int page = 1; page <= params.page_count; ++page) {
     const std::string number = Decimal(page);
     const std::string page_file = PageFilePath(state, page);
-    if (pictures == nullptr) {
-      WriteInlineHeaders(t::kMetafileType,
-                         number + std::string(t::kMetafileExtension), number,
-                         out);
-      if (!EncodeFileBase64(env, page_file, out).ok()) {
-        NoteUnreadable(env, state, page_file);
-        return kEmlUnreadable;
-      }
-    } else {
-      WriteInlineHeaders(t::kPngType, number + std::string(t::kPngExtension),
-                         number, out);
-      bool too_large = false;
-      if (!ReadPageBytes(env, page_file, &bytes, &too_large).ok()) {
-        NoteUnreadable(env, state, page_file);
-        return kEmlUnreadable;
-      }
-      WritePagePng(env, state, *pictures, bytes, too_large, page_file, frame,
-                   out);
+    WriteInlineHeaders(t::kMetafileType,
+                       number + std::string(t::kMetafileExtension), number,
+                       out);
+    if (!EncodeFileBase64(env, page_file, out).ok()) {
+      NoteUnreadable(env, state, page_file);
+      return kEmlUnreadable;
     }
     out.AppendEmptyLine();
     if (!Flushed(out)) return kEmlNotWritten;

@@ -59,8 +59,16 @@ class PagePictures {
   // kFailed, the sink has had a whole PNG of that size: for kPartial it
   // shows what was drawn before the fault (white for a file that is no
   // metafile).
+  // May run on several threads at once, up to ConcurrentDraws() calls,
+  // each with its own sink.
   virtual PictureOutcome DrawPng(std::span<const std::uint8_t> page, int width,
                                  int height, ByteSink& sink) = 0;
+
+  // How many DrawPng calls may run at once, each on a thread of its own,
+  // to keep the machine busy: at least 1 (then calls come one at a time).
+  // The cairo backend: the machine's processors. The system's metafile
+  // player on Windows: 1.
+  virtual int ConcurrentDraws() const = 0;
 
   // Whether this backend makes PDF documents (false on Windows, where the
   // system's metafile player draws pictures only). StartPdf may be called

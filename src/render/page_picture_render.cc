@@ -60,17 +60,20 @@ class RenderPagePictures final : public PagePictures {
  public:
   PictureOutcome DrawPng(std::span<const std::uint8_t> page, int width,
                          int height, ByteSink& sink) override {
+    // One raster a thread, reused from page to page, so that a run
+    // allocates it once for each thread that draws.
+    thread_local render::Raster raster;
     PictureOutcome outcome =
-        OutcomeOf(render::RenderRaster(page, width, height, &raster_));
+        OutcomeOf(render::RenderRaster(page, width, height, &raster));
     if (outcome.code == PictureCode::kFailed) return outcome;
-    if (raster_.width != width || raster_.height != height) {
+    if (raster.width != width || raster.height != height) {
       // Nothing could be drawn (no metafile): the picture stays white.
-      raster_.width = width;
-      raster_.height = height;
-      raster_.rgb.assign(static_cast<std::size_t>(width) * height * 3, 0xFF);
+      raster.width = width;
+      raster.height = height;
+      raster.rgb.assign(static_cast<std::size_t>(width) * height * 3, 0xFF);
     }
     const render::PngStatus encoded = render::EncodePng(
-        render::RgbPixels{raster_.width, raster_.height, raster_.rgb},
+        render::RgbPixels{raster.width, raster.height, raster.rgb},
         [&sink](std::string_view data) {
           sink.Take(data);
           return true;
@@ -82,15 +85,13 @@ class RenderPagePictures final : public PagePictures {
     return outcome;
   }
 
+  int ConcurrentDraws() const override { return render::RasterThreads(); }
+
   bool MakesPdf() const override { return render::VectorOutputAvailable(); }
 
   std::unique_ptr<PdfPages> StartPdf(ByteSink& sink) override {
     return std::make_unique<RenderPdfPages>(sink);
   }
-
- private:
-  // Reused from page to page, so a run allocates the raster once.
-  render::Raster raster_;
 };
 
 }  // namespace

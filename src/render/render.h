@@ -99,6 +99,13 @@ struct [[nodiscard]] RenderStatus {
 // the cairo backend, false with the system player's raster-only one).
 bool VectorOutputAvailable();
 
+// RasterThreads: how many RenderRaster calls may run at once, on threads
+// of their own, to keep the machine busy. The cairo backend draws on any
+// thread (each call its own surface; the font cache is locked): the
+// machine's processors. The system player's backend is kept to one thread
+// at a time: 1.
+int RasterThreads();
+
 // PageGeometry: the page frame of the placeable header, in its own units.
 struct PageGeometry {
   int left = 0, top = 0, right = 0, bottom = 0;

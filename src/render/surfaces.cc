@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "env/memory_advice.h"
@@ -135,6 +136,10 @@ RenderStatus Worse(RenderStatus drawn, RenderStatus surface) {
 }  // namespace
 
 bool VectorOutputAvailable() { return true; }
+
+int RasterThreads() {
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
                           int height, Raster* out) {

@@ -1,10 +1,13 @@
 // The vector surfaces, read back by real readers: poppler for PDF, an XML
-// look at the SVG. Also what a failing sink does.
+// look at the SVG. Also what a failing sink does, and rasters drawn on
+// several threads at once.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "render/render_test_util.h"
@@ -137,6 +140,52 @@ TEST(SurfacesTest, ARefusingSinkFailsTheOutput) {
   EXPECT_TRUE(added.code == RenderCode::kOutputFailed ||
               finished.code == RenderCode::kOutputFailed);
   EXPECT_EQ(RenderSvg(Page("x"), refuse).code, RenderCode::kOutputFailed);
+}
+
+// Rasters drawn on several threads at once, each thread drawing every
+// page in an order of its own while the font cache is still empty, are the
+// rasters drawn alone: nothing of one drawing reaches another.
+TEST(SurfacesTest, RastersDrawnOnSeveralThreadsAtOnceAreTheSameAsAlone) {
+  const std::vector<std::pair<std::string_view, int>> faces = {
+      {"Arial", 400},
+      {"Times New Roman", 700},
+      {"Courier New", 400},
+      {"Arial", 700},
+      {"Some Face Not Installed", 400}};
+  std::vector<Bytes> pages;
+  for (const auto& [face, weight] : faces) {
+    B b(0, 0, 4000, 3000, 1000);
+    b.Rec(kSetMapMode, {8}).Rec(kSetWindowExt, {3000, 4000});
+    b.Font(-300, face, weight).Select(0).Rec(kSetBkMode, {1});
+    b.Text(200, 400, face).Text(200, 900, "0123456789 ABC abc");
+    b.Rec(kMoveTo, {100, 1500}).Rec(kLineTo, {3900, 2900});
+    pages.push_back(b.Finish());
+  }
+  constexpr int kThreads = 4;
+  std::vector<std::vector<Raster>> drawn(kThreads);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        drawn[t].resize(pages.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+          const std::size_t page = (i + t) % pages.size();
+          EXPECT_TRUE(
+              RenderRaster(pages[page], 400, 300, &drawn[t][page]).ok());
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    Raster alone;
+    ASSERT_TRUE(RenderRaster(pages[page], 400, 300, &alone).ok());
+    ASSERT_EQ(alone.rgb.size(), 400u * 300 * 3);
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_TRUE(drawn[t][page].rgb == alone.rgb)
+          << "page " << page << ", thread " << t;
+    }
+  }
 }
 
 }  // namespace

@@ -127,6 +127,10 @@ void CopyToRgb(const std::uint32_t* pixels, Raster* out) {
 
 bool VectorOutputAvailable() { return false; }
 
+// Each drawing has its own device context and bitmap, but the system's
+// player is not relied on to play two metafiles at once: one at a time.
+int RasterThreads() { return 1; }
+
 RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
                           int height, Raster* out) {
   out->width = out->height = 0;
