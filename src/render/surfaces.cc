@@ -145,18 +145,8 @@ RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
                           int height, Raster* out) {
   // The pixel buffer is kept for reuse: a caller drawing page after page
   // into one Raster allocates (and clears) it once.
-  out->width = out->height = 0;
-  if (width <= 0 || height <= 0 || width > kMaxRasterSide ||
-      height > kMaxRasterSide ||
-      std::int64_t{width} * height > kMaxRasterPixels) {
-    out->rgb.clear();
-    return RenderStatus::Error(RenderCode::kInvalidArgument,
-                               "raster size " + std::to_string(width) + " x " +
-                                   std::to_string(height) + " out of range");
-  }
   MetafileHeader header;
-  if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) {
-    out->rgb.clear();
+  if (RenderStatus s = StartRaster(wmf, width, height, out, &header); !s.ok()) {
     return s;
   }
   // The page is drawn 4 bytes a pixel into the Raster's own memory and

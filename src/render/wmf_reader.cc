@@ -168,6 +168,22 @@ RenderStatus ParseHeaders(std::span<const std::uint8_t> wmf,
   return RenderStatus::Ok();
 }
 
+RenderStatus StartRaster(std::span<const std::uint8_t> wmf, int width,
+                         int height, Raster* out, MetafileHeader* header) {
+  out->width = out->height = 0;
+  if (width <= 0 || height <= 0 || width > kMaxRasterSide ||
+      height > kMaxRasterSide ||
+      std::int64_t{width} * height > kMaxRasterPixels) {
+    out->rgb.clear();
+    return RenderStatus::Error(RenderCode::kInvalidArgument,
+                               "raster size " + std::to_string(width) + " x " +
+                                   std::to_string(height) + " out of range");
+  }
+  RenderStatus headers = ParseHeaders(wmf, header);
+  if (!headers.ok()) out->rgb.clear();
+  return headers;
+}
+
 bool RecordReader::Next(Record* record) {
   if (done_) return false;
   ++index_;

@@ -29,6 +29,15 @@ struct MetafileHeader {
 [[nodiscard]] RenderStatus ParseHeaders(std::span<const std::uint8_t> wmf,
                                         MetafileHeader* out);
 
+// StartRaster: the checks every raster backend makes before it draws:
+// `width` x `height` within kMaxRasterSide and kMaxRasterPixels
+// (kInvalidArgument), then the headers of `wmf` into `header`. On failure
+// `out` is left empty; on success its size is still 0 x 0 for the backend
+// to set once it has memory for the pixels.
+[[nodiscard]] RenderStatus StartRaster(std::span<const std::uint8_t> wmf,
+                                       int width, int height, Raster* out,
+                                       MetafileHeader* header);
+
 // Params: the parameter bytes of one record, read as little-endian words.
 // Reads outside the record return 0 and mark the view short; a caller
 // checks Fits() before it reads, or short() after.

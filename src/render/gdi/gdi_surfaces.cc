@@ -28,9 +28,6 @@
 namespace vellaro::render {
 namespace {
 
-// The largest side GDI's coordinates take in a viewport extent.
-constexpr int kMaxSide = 32767;
-
 RenderStatus Unavailable(std::string_view format) {
   return RenderStatus::Error(
       RenderCode::kUnavailable,
@@ -133,17 +130,8 @@ int RasterThreads() { return 1; }
 
 RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
                           int height, Raster* out) {
-  out->width = out->height = 0;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-      std::int64_t{width} * height > kMaxRasterPixels) {
-    out->rgb.clear();
-    return RenderStatus::Error(RenderCode::kInvalidArgument,
-                               "raster size " + std::to_string(width) + " x " +
-                                   std::to_string(height) + " out of range");
-  }
   MetafileHeader header;
-  if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) {
-    out->rgb.clear();
+  if (RenderStatus s = StartRaster(wmf, width, height, out, &header); !s.ok()) {
     return s;
   }
   std::vector<std::uint8_t> playable;
