@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -228,21 +230,51 @@ RenderStatus PdfDocument::Finish() {
   return SurfaceStatus(impl_->surface);
 }
 
-RenderStatus RenderSvg(std::span<const std::uint8_t> wmf, ByteSink sink) {
-  MetafileHeader header;
-  if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) return s;
+// Draws `wmf` as an SVG document of `version` into `out`.
+RenderStatus DrawSvg(std::span<const std::uint8_t> wmf,
+                     const MetafileHeader& header, cairo_svg_version_t version,
+                     std::string* out) {
   const double scale = header.geometry.FitScale() * kPixelsPerInch;
   const double w = header.geometry.WidthInches() * scale;
   const double h = header.geometry.HeightInches() * scale;
+  ByteSink sink = [out](std::string_view bytes) {
+    out->append(bytes);
+    return true;
+  };
   cairo_surface_t* surface =
       cairo_svg_surface_create_for_stream(WriteToSink, &sink, w, h);
   cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+  cairo_svg_surface_restrict_to_version(surface, version);
   LimitFallbackResolution(surface, w, h);
   RenderStatus drawn =
       PlayOn(surface, wmf, header, DeviceFrame{w, h, false, 1.0});
   cairo_surface_finish(surface);
   RenderStatus status = Worse(std::move(drawn), SurfaceStatus(surface));
   cairo_surface_destroy(surface);
+  return status;
+}
+
+RenderStatus RenderSvg(std::span<const std::uint8_t> wmf, ByteSink sink) {
+  MetafileHeader header;
+  if (RenderStatus s = ParseHeaders(wmf, &header); !s.ok()) return s;
+  // SVG 1.1 has no blend modes: cairo draws a raster operation other than
+  // plain painting as an image of the area it covers, which shows it as
+  // drawn but can fail the whole picture (text under an exclusive-or pen
+  // in a stretched font, for one). Such a page is drawn again as SVG 1.2,
+  // where those operations are "comp-op" attributes that browsers ignore:
+  // they show as plain painting, and the picture is whole. The document is
+  // built in memory so that only the one that worked reaches the sink.
+  std::string svg;
+  RenderStatus status = DrawSvg(wmf, header, CAIRO_SVG_VERSION_1_1, &svg);
+  if (status.code == RenderCode::kOutputFailed) {
+    svg.clear();
+    status = DrawSvg(wmf, header, CAIRO_SVG_VERSION_1_2, &svg);
+  }
+  if (status.code == RenderCode::kOutputFailed) return status;
+  if (!sink(svg)) {
+    return RenderStatus::Error(RenderCode::kOutputFailed,
+                               "the output refused the bytes");
+  }
   return status;
 }
 
