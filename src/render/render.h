@@ -100,10 +100,12 @@ struct [[nodiscard]] RenderStatus {
 bool VectorOutputAvailable();
 
 // RasterThreads: how many RenderRaster calls may run at once, on threads
-// of their own, to keep the machine busy. The cairo backend draws on any
-// thread (each call its own surface; the font cache is locked): the
-// machine's processors. The system player's backend is kept to one thread
-// at a time: 1.
+// of their own, to keep the machine busy. The cairo backend: the machine's
+// processors; the drawing itself goes one page at a time (the font
+// backend under cairo is not relied on to serve several threads), while
+// packing a raster and what the caller does with it (compressing it) run
+// side by side. The system player's backend is kept to one thread at a
+// time: 1.
 int RasterThreads();
 
 // PageGeometry: the page frame of the placeable header, in its own units.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -33,10 +34,21 @@ cairo_status_t WriteToSink(void* closure, const unsigned char* data,
   return (*sink)(bytes) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
+// Held while a page is drawn and while a vector surface writes a page
+// (which embeds the fonts): the font backend under cairo is not relied on
+// to serve several threads at once (pages drawn on several threads came
+// out failed under load). What callers run on several threads besides
+// drawing, compressing the pictures, is most of a picture's time.
+std::unique_lock<std::mutex> DrawingLock() {
+  static std::mutex mutex;
+  return std::unique_lock<std::mutex>(mutex);
+}
+
 // Plays `wmf` (whose headers gave `header`) on a fresh context of
 // `surface`, with raster output's font rendering where `frame` is a raster.
 RenderStatus PlayOn(cairo_surface_t* surface, std::span<const std::uint8_t> wmf,
                     const MetafileHeader& header, const DeviceFrame& frame) {
+  const std::unique_lock<std::mutex> drawing = DrawingLock();
   cairo_t* cr = cairo_create(surface);
   cairo_font_options_t* options = cairo_font_options_create();
   // Unhinted metrics keep text as wide as the font says at every size.
@@ -195,6 +207,7 @@ PdfDocument::~PdfDocument() {
   // An unfinished document is abandoned: cairo would finish it on the way
   // out, through a sink whose owner may be gone by now.
   impl_->sink = [](std::string_view) { return false; };
+  const std::unique_lock<std::mutex> drawing = DrawingLock();
   cairo_surface_destroy(impl_->surface);
 }
 
@@ -218,7 +231,10 @@ RenderStatus PdfDocument::AddPage(std::span<const std::uint8_t> wmf) {
   if (RenderStatus s = SurfaceStatus(impl_->surface); !s.ok()) return s;
   const DeviceFrame frame{w, h, false, kPointsPerPixel};
   RenderStatus drawn = PlayOn(impl_->surface, wmf, header, frame);
-  cairo_surface_show_page(impl_->surface);
+  {
+    const std::unique_lock<std::mutex> drawing = DrawingLock();
+    cairo_surface_show_page(impl_->surface);
+  }
   return Worse(std::move(drawn), SurfaceStatus(impl_->surface));
 }
 
@@ -226,7 +242,10 @@ RenderStatus PdfDocument::Finish() {
   if (impl_->finished) return RenderStatus::Ok();
   impl_->finished = true;
   if (impl_->surface == nullptr) return RenderStatus::Ok();
-  cairo_surface_finish(impl_->surface);
+  {
+    const std::unique_lock<std::mutex> drawing = DrawingLock();
+    cairo_surface_finish(impl_->surface);
+  }
   return SurfaceStatus(impl_->surface);
 }
 
@@ -248,7 +267,10 @@ RenderStatus DrawSvg(std::span<const std::uint8_t> wmf,
   LimitFallbackResolution(surface, w, h);
   RenderStatus drawn =
       PlayOn(surface, wmf, header, DeviceFrame{w, h, false, 1.0});
-  cairo_surface_finish(surface);
+  {
+    const std::unique_lock<std::mutex> drawing = DrawingLock();
+    cairo_surface_finish(surface);
+  }
   RenderStatus status = Worse(std::move(drawn), SurfaceStatus(surface));
   cairo_surface_destroy(surface);
   return status;
