@@ -34,4 +34,23 @@ fi
     wine wineboot </dev/null >/dev/null 2>&1 9>&-
   fi
 ) 9>"$WINEPREFIX.lock"
-exec wine "$@"
+
+# A test program: Wine now and then ends it before it starts when its server
+# is coming or going (a failure with no output at all). Test programs print
+# before they do anything, so such a run is made once more; a run that
+# printed anything stands. Other programs run once, as they are.
+case "$1" in
+  *_test.exe) ;;
+  *) exec wine "$@" ;;
+esac
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+status=0
+wine "$@" >"$out" || status=$?
+if [ $status -ne 0 ] && [ ! -s "$out" ]; then
+  echo "wine-run.sh: $1 ended before it started (status $status); again" >&2
+  status=0
+  wine "$@" >"$out" || status=$?
+fi
+cat "$out"
+exit $status
