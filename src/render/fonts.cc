@@ -278,6 +278,19 @@ cairo_font_face_t* MatchFace(const std::string& family, int weight,
   return face;
 }
 
+// The faces resolved so far, by lower-cased name, weight and slant.
+using FaceCache = std::map<std::tuple<std::string, int, bool>, ResolvedFace>;
+
+std::mutex& FaceCacheMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+FaceCache& Faces() {
+  static auto* cache = new FaceCache();
+  return *cache;
+}
+
 }  // namespace
 
 std::string SubstituteFamily(std::string_view face) {
@@ -289,9 +302,8 @@ std::string SubstituteFamily(std::string_view face) {
 }
 
 ResolvedFace ResolveFace(std::string_view face, int weight, bool italic) {
-  static std::mutex mutex;
-  static auto* cache =
-      new std::map<std::tuple<std::string, int, bool>, ResolvedFace>();
+  std::mutex& mutex = FaceCacheMutex();
+  FaceCache* cache = &Faces();
   // Weights snap to the hundreds: 400 and 401 are the same face. 0 means
   // "any weight": normal.
   const int snapped =
@@ -311,6 +323,19 @@ ResolvedFace ResolveFace(std::string_view face, int weight, bool italic) {
   resolved.metrics = MetricsOf(resolved.face);
   cache->emplace(std::move(key), resolved);
   return resolved;
+}
+
+void ForgetFace(cairo_font_face_t* face) {
+  const std::lock_guard<std::mutex> lock(FaceCacheMutex());
+  FaceCache& cache = Faces();
+  for (auto it = cache.begin(); it != cache.end();) {
+    if (it->second.face == face) {
+      cairo_font_face_destroy(it->second.face);
+      it = cache.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 }  // namespace vellaro::render

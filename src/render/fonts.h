@@ -46,6 +46,12 @@ std::string SubstituteFamily(std::string_view face);
 // Liberation Sans, fontconfig's own choice serves. Thread-safe.
 ResolvedFace ResolveFace(std::string_view face, int weight, bool italic);
 
+// ForgetFace: drops `face` (from ResolveFace) from the cache, so that the
+// next ResolveFace for it makes a fresh one. For a face the font library
+// failed: cairo keeps such a failure with the face for good. References
+// the caller's drawing context holds stay valid.
+void ForgetFace(cairo_font_face_t* face);
+
 }  // namespace vellaro::render
 
 #endif  // VELLARO_RENDER_FONTS_H_

@@ -17,9 +17,9 @@ constexpr int kEtoOpaque = 0x2;
 constexpr int kEtoClipped = 0x4;
 // Glyphs above this em (device pixels) are drawn as outlines on a raster.
 constexpr double kLargeGlyphEm = 160;
-// The largest em in device units. The font library refuses sizes from
-// 65536 pixels an em, and a size it refuses leaves the cached face failed
-// for every later page of the process.
+// The largest em in device units, across and up. The font library refuses
+// sizes from 65536 pixels an em, and a size it refuses leaves the face
+// failed for every later page of the process.
 constexpr double kMaxEm = 32768;
 
 }  // namespace
@@ -81,12 +81,15 @@ FontSize Player::SizeOf(const Font& font, const FaceMetrics& m) const {
   size.em = font.height < 0   ? -font.height * sy
             : font.height > 0 ? font.height * sy / (m.ascent + m.descent)
                               : 16 * frame_.pixel;
-  // Glyphs are bounded so that a lying font cannot ask for huge masks.
-  size.em =
-      std::min({size.em, 2 * std::max(frame_.width, frame_.height), kMaxEm});
+  // Glyphs are bounded so that a lying font cannot ask for huge masks, up
+  // and across (a stretched em is em x stretch wide).
+  const double max_em =
+      std::min(2 * std::max(frame_.width, frame_.height), kMaxEm);
+  size.em = std::min(size.em, max_em);
   if (font.width != 0 && size.em > 0) {
     size.stretch = std::clamp(
         std::fabs(font.width * sx) / (size.em * m.avg_width), 0.01, 100.0);
+    size.stretch = std::min(size.stretch, max_em / size.em);
   }
   return size;
 }
@@ -139,6 +142,13 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
   cairo_glyph_t* glyphs = nullptr;
   int n = 0;
   cairo_scaled_font_t* sf = cairo_get_scaled_font(cr_);
+  if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) {
+    // The font library failed this face at this size; the page reports the
+    // failure. The face goes, so that later pages make a sound one.
+    ForgetFace(face.face);
+    cairo_restore(cr_);
+    return;
+  }
   cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.data(),
                                    static_cast<int>(utf8.size()), &glyphs, &n,
                                    nullptr, nullptr, nullptr);

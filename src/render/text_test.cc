@@ -259,6 +259,19 @@ TEST(TextTest, ReportFacesDrawAsWideAsTheLiberationFaces) {
   }
 }
 
+TEST(TextTest, AFontTooWideForTheFontLibraryLeavesLaterPagesWhole) {
+  // A 1600-pixel em stretched some 45 times: wider than the font library
+  // takes. Refused, it would fail the face for the rest of the process.
+  B wide(0, 0, 800, 400, 100);
+  wide.Font(-1600, "Arial", 400, 0, 0, 32767).Select(0).Text(0, 0, "W");
+  Raster r;
+  const RenderStatus s = RenderRaster(wide.Finish(), 800, 400, &r);
+  EXPECT_TRUE(s.ok()) << s.diagnostic;
+  EXPECT_FALSE(FindInk(r).empty());
+  const Raster later = DrawText([](B& b) { b.Text(20, 10, "H"); });
+  EXPECT_FALSE(FindInk(later).empty());
+}
+
 TEST(CodePagesTest, BytesDecodeByCharacterSet) {
   struct Case {
     std::uint8_t byte;
