@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "render/png_adler.h"
 #include "render/png_deflate.h"
 
 namespace vellaro::render {
@@ -104,12 +105,30 @@ bool RepeatsFour(const std::uint8_t* p) {
   return a == b && c == d;
 }
 
-void SurveyPixels(const RgbPixels& pixels, Survey* s) {
-  const std::uint8_t* begin = pixels.rgb.data();
-  const std::uint8_t* p = begin;
-  const std::uint8_t* end = p + pixels.rgb.size();
+// Whether the sixteen pixels at `p` each equal the pixel before them: six
+// pairs of loads, for the long white runs of a page.
+bool RepeatsSixteen(const std::uint8_t* p) {
+  std::uint64_t a[6], b[6];
+  std::memcpy(a, p, sizeof a);
+  std::memcpy(b, p - 3, sizeof b);
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) |
+          (a[4] ^ b[4]) | (a[5] ^ b[5])) == 0;
+}
+
+// Whether row `y` of `pixels` (y > 0) repeats the row above, as most rows
+// of a page do (white between the lines of text, rules down the page).
+bool RepeatsRowAbove(const RgbPixels& pixels, int y) {
+  const std::size_t row = std::size_t(pixels.width) * 3;
+  const std::uint8_t* p = pixels.rgb.data() + std::size_t(y) * row;
+  return std::memcmp(p, p - row, row) == 0;
+}
+
+// Notes the colours of the row at `p` (`end` past its last byte).
+void SurveyRow(const std::uint8_t* p, const std::uint8_t* end, Survey* s) {
+  const std::uint8_t* begin = p;
   std::uint32_t last = 0xFFFFFFFF;
   for (; p < end; p += 3) {
+    while (p != begin && end - p >= 48 && RepeatsSixteen(p)) p += 48;
     while (p != begin && end - p >= 12 && RepeatsFour(p)) p += 12;
     if (p == end) break;
     const std::uint32_t c = Rgb(p);
@@ -117,12 +136,24 @@ void SurveyPixels(const RgbPixels& pixels, Survey* s) {
     last = c;
     if (s->all_grey) {
       if (IsGrey(c)) {
-        s->grey_levels[c & 0xFF] = true;
+        // A grey seen before is in the table already (antialiased text is
+        // a few greys in every other pixel).
+        if (std::exchange(s->grey_levels[c & 0xFF], true)) continue;
       } else {
         s->all_grey = false;
       }
     }
     if (!s->too_many_colors && !s->table.Add(c)) s->too_many_colors = true;
+    if (s->too_many_colors && !s->all_grey) return;
+  }
+}
+
+void SurveyPixels(const RgbPixels& pixels, Survey* s) {
+  const std::size_t row = std::size_t(pixels.width) * 3;
+  for (int y = 0; y < pixels.height; ++y) {
+    if (y > 0 && RepeatsRowAbove(pixels, y)) continue;  // nothing new
+    const std::uint8_t* p = pixels.rgb.data() + std::size_t(y) * row;
+    SurveyRow(p, p + row, s);
     if (s->too_many_colors && !s->all_grey) return;
   }
 }
@@ -260,6 +291,11 @@ class RowPacker {
     const std::size_t w = std::size_t(pixels_.width);
     if (format_.color_type == PngColorType::kRgb) return 3 * w;
     return (w * std::size_t(format_.bit_depth) + 7) / 8;
+  }
+
+  // Whether row `y` (> 0) packs to the same bytes as the row above.
+  bool RepeatsRowAbove(int y) const {
+    return render::RepeatsRowAbove(pixels_, y);
   }
 
   // Writes row `y` to `out` (RowBytes() bytes).
@@ -546,7 +582,8 @@ void CompressPart(const RowPacker& packer, const PngFormat& format,
       }
       continue;
     }
-    part->adler = adler32(part->adler, filtered.data(), uInt(n + 1));
+    part->adler = Adler32(static_cast<std::uint32_t>(part->adler),
+                          filtered.data(), n + 1);
     part->length += uLong(n + 1);
     const int flush = y + 1 < part->end ? Z_NO_FLUSH
                       : last            ? Z_FINISH
@@ -635,9 +672,18 @@ std::vector<std::uint8_t> FilterAll(const RowPacker& packer,
   std::vector<std::uint8_t> filtered((n + 1) * std::size_t(height));
   std::vector<std::uint8_t> row(n), prev(n, 0);
   for (int y = 0; y < height; ++y) {
-    packer.Pack(y, row.data());
-    filterer.Apply(row.data(), prev.data(),
-                   &filtered[(n + 1) * std::size_t(y)]);
+    std::uint8_t* out = &filtered[(n + 1) * std::size_t(y)];
+    const bool repeats = y > 0 && packer.RepeatsRowAbove(y);
+    if (repeats && filter == PngFilter::kNone) {
+      std::memcpy(out, out - (n + 1), n + 1);  // the row above's bytes
+      continue;
+    }
+    if (repeats) {
+      std::memcpy(row.data(), prev.data(), n);
+    } else {
+      packer.Pack(y, row.data());
+    }
+    filterer.Apply(row.data(), prev.data(), out);
     row.swap(prev);
   }
   return filtered;
@@ -662,8 +708,8 @@ PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
   uLong first_adler = adler32_z(0, nullptr, 0), second_adler = first_adler;
   auto compress_second = [&] {
     DeflateRows(filtered.data(), middle, total, stride, true, &second);
-    second_adler =
-        adler32_z(second_adler, filtered.data() + middle, total - middle);
+    second_adler = Adler32(static_cast<std::uint32_t>(second_adler),
+                           filtered.data() + middle, total - middle);
   };
   std::thread worker;
   if (split) {
@@ -674,7 +720,8 @@ PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
     }
   }
   DeflateRows(filtered.data(), 0, middle, stride, !split, &first);
-  first_adler = adler32_z(first_adler, filtered.data(), middle);
+  first_adler =
+      Adler32(static_cast<std::uint32_t>(first_adler), filtered.data(), middle);
   if (worker.joinable()) {
     worker.join();
   } else if (split) {

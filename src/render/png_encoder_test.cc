@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "render/png_adler.h"
+
 namespace vellaro::render {
 namespace {
 
@@ -317,6 +319,27 @@ TEST(PngEncoderTest, BothCompressorsDecodeOnPagesAndSkewedBytes) {
       const Decoded d = Decode(*png);
       ASSERT_EQ(d.error, "");
       EXPECT_EQ(d.rgb, p->rgb);
+    }
+  }
+}
+
+TEST(PngAdlerTest, AgreesWithZlibAcrossLengthsAndSplits) {
+  // Lengths around the 16-byte steps and the stretch after which the sums
+  // are reduced; all-0xFF bytes give the largest sums.
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> noise(200000), full(200000, 0xFF);
+  for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(random());
+  for (const auto* bytes : {&noise, &full}) {
+    for (std::size_t n : {0, 1, 15, 16, 17, 5551, 5552, 5553, 5567, 200000}) {
+      SCOPED_TRACE(n);
+      const std::uint32_t want =
+          static_cast<std::uint32_t>(adler32_z(1, bytes->data(), n));
+      EXPECT_EQ(Adler32(1, bytes->data(), n), want);
+      // Continued from a value part way, at an odd place.
+      const std::size_t half = n / 2 + (n > 2 ? 1 : 0);
+      EXPECT_EQ(Adler32(Adler32(1, bytes->data(), half), bytes->data() + half,
+                        n - half),
+                want);
     }
   }
 }

@@ -79,9 +79,18 @@ void PackToRgb(cairo_surface_t* surface, int width, int height,
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const std::size_t stride =
       static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  const std::size_t packed = static_cast<std::size_t>(width) * 3;
   std::uint8_t* out = rgb;
   for (int y = 0; y < height; ++y) {
     const unsigned char* row = data + y * stride;
+    // A row that repeats the row above (most rows of a page) repeats its
+    // packed bytes. From the fourth row on, the packed rows written so far
+    // end before the row above starts, so it can still be compared.
+    if (y >= 4 && std::memcmp(row, row - stride, 4 * std::size_t(width)) == 0) {
+      std::memcpy(out, out - packed, packed);
+      out += packed;
+      continue;
+    }
     int x = 0;
     for (; x + 4 <= width; x += 4, out += 12) {
       std::uint32_t p[4];
