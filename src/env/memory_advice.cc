@@ -12,7 +12,7 @@ void AdviseLargePages(void* data, std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   // Large pages cover whole aligned 2 MiB stretches: advise only the part
   // of the block that holds one or more of them.
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  constexpr std::uintptr_t kLargePage = kLargePageBytes;
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   if (data == nullptr || size < kLargePage || begin > UINTPTR_MAX - size) {
     return;

@@ -35,5 +35,30 @@ TEST(MemoryAdviceTest, KeepsWhatTheMemoryHolds) {
   }
 }
 
+// Large blocks start on a large page; a vector growing from ordinary memory
+// into large pages and back keeps its bytes.
+TEST(MemoryAdviceTest, LargePageAllocatorAlignsLargeBlocksAndKeepsBytes) {
+  std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>> bytes;
+  for (std::size_t size : {std::size_t{1000}, kLargePageBytes - 1,
+                           kLargePageBytes, std::size_t{7} << 20}) {
+    SCOPED_TRACE(size);
+    const std::size_t before = bytes.size();
+    bytes.resize(size);
+    for (std::size_t i = before; i < size; ++i) {
+      bytes[i] = static_cast<std::uint8_t>(i * 13);
+    }
+    if (bytes.capacity() >= kLargePageBytes) {
+      EXPECT_EQ(
+          reinterpret_cast<std::uintptr_t>(bytes.data()) % kLargePageBytes, 0u);
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+      ASSERT_EQ(bytes[i], static_cast<std::uint8_t>(i * 13)) << i;
+    }
+  }
+  bytes.resize(10);
+  bytes.shrink_to_fit();
+  EXPECT_EQ(bytes[9], static_cast<std::uint8_t>(9 * 13));
+}
+
 }  // namespace
 }  // namespace vellaro

@@ -34,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+#include "env/memory_advice.h"
+
 namespace vellaro::render {
 
 // Limits of a single page.
@@ -131,7 +133,9 @@ struct PageGeometry {
 // Raster: an RGB picture, 3 bytes a pixel, rows top-down, stride 3 * width.
 struct Raster {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
+  // In large pages where the system has them: a raster is several MiB
+  // cleared at once.
+  std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>> rgb;
 };
 
 // RenderRaster: draws the page of `wmf` scaled to `width` x `height` pixels

@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "env/memory_advice.h"
 #include "render/player.h"
 #include "render/render.h"
 #include "render/wmf_reader.h"
@@ -177,11 +176,10 @@ RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
   const std::size_t count = static_cast<std::size_t>(width) * height;
   try {
     if (out->rgb.capacity() < count * 4) {
-      // Fresh memory, advised before it is first touched: faulting in
-      // several MiB a 4 KiB page at a time was a large share of a page.
+      // Fresh memory (in large pages: see Raster) rather than a copy of the
+      // old pixels into a larger block.
       out->rgb = {};
       out->rgb.reserve(count * 4);
-      AdviseLargePages(out->rgb.data(), out->rgb.capacity());
     }
     // White: every byte 0xFF (the unused fourth byte included).
     out->rgb.assign(count * 4, 0xFF);
