@@ -662,14 +662,15 @@ PngStatus WritePixels(const RgbPixels& pixels, const PngFormat& format,
   return PngStatus::kOk;
 }
 
-// The rows of the picture packed and filtered, one after another, each
-// RowBytes() + 1 long.
-std::vector<std::uint8_t> FilterAll(const RowPacker& packer,
-                                    const PngFormat& format, PngFilter filter,
-                                    int height) {
+// Packs and filters the rows of the picture into `filtered`, one after
+// another, each RowBytes() + 1 long (every byte is written).
+void FilterAll(const RowPacker& packer, const PngFormat& format,
+               PngFilter filter, int height,
+               std::vector<std::uint8_t>* filtered_rows) {
   const std::size_t n = packer.RowBytes();
   RowFilter filterer(filter, format, n);
-  std::vector<std::uint8_t> filtered((n + 1) * std::size_t(height));
+  std::vector<std::uint8_t>& filtered = *filtered_rows;
+  filtered.resize((n + 1) * std::size_t(height));
   std::vector<std::uint8_t> row(n), prev(n, 0);
   for (int y = 0; y < height; ++y) {
     std::uint8_t* out = &filtered[(n + 1) * std::size_t(y)];
@@ -686,18 +687,26 @@ std::vector<std::uint8_t> FilterAll(const RowPacker& packer,
     filterer.Apply(row.data(), prev.data(), out);
     row.swap(prev);
   }
-  return filtered;
 }
+
+// The filtered rows of the pictures a thread encodes are kept for the next
+// one, up to this size: a page's are some 2 MB, and fresh memory for them
+// cost more in page faults than compressing them.
+constexpr std::size_t kKeptRowBytes = 32u << 20;
 
 // The rows compressed by DeflateRows, in two halves at once as above.
 PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
                     const PngOptions& options, const ByteSink& sink) {
   RowPacker packer(pixels, format);
   const std::size_t stride = packer.RowBytes() + 1;
-  std::vector<std::uint8_t> filtered, first, second;
+  thread_local std::vector<std::uint8_t> kept_rows;
+  // A plain reference: the compressing thread below must see this thread's.
+  std::vector<std::uint8_t>& filtered = kept_rows;
+  std::vector<std::uint8_t> first, second;
   try {
-    filtered = FilterAll(packer, format, options.filter, pixels.height);
+    FilterAll(packer, format, options.filter, pixels.height, &filtered);
   } catch (const std::bad_alloc&) {
+    filtered = {};
     return PngStatus::kOutOfMemory;
   }
   const std::size_t total = filtered.size();
@@ -737,6 +746,7 @@ PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
                     idat.Write(first.data(), first.size()) &&
                     idat.Write(second.data(), second.size()) &&
                     idat.Write(check, 4) && idat.Flush();
+  if (filtered.capacity() > kKeptRowBytes) filtered = {};
   return sent ? PngStatus::kOk : PngStatus::kSinkFailed;
 }
 
