@@ -143,8 +143,8 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
   int n = 0;
   cairo_scaled_font_t* sf = cairo_get_scaled_font(cr_);
   if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) {
-    // The font library failed this face at this size; the page reports the
-    // failure. The face goes, so that later pages make a sound one.
+    // The font library refused this face at this size: the text is left
+    // out, and the face goes, so that later text and pages get a sound one.
     ForgetFace(face.face);
     cairo_restore(cr_);
     return;
