@@ -8,10 +8,10 @@
 #include <memory>
 #include <span>
 
+#include "base/simd.h"
 #include "base/text.h"
 #include "encode/file_blocks.h"
 #include "encode/paths.h"
-#include "encode/simd.h"
 
 namespace vellaro {
 namespace {
@@ -144,7 +144,7 @@ __attribute__((target("ssse3"))) void EncodeLinesSsse3(const unsigned char* in,
 using LineEncoder = void (*)(const unsigned char* in, std::size_t lines,
                              char* out);
 
-// The fastest line encoder that this processor runs (see encode/simd.h).
+// The fastest line encoder that this processor runs (see base/simd.h).
 LineEncoder ChooseLineEncoder() {
 #if VELLARO_X86_SIMD
   if (__builtin_cpu_supports("ssse3")) return &EncodeLinesSsse3;

@@ -9,11 +9,11 @@
 #include <span>
 #include <string>
 
+#include "base/simd.h"
 #include "base/text.h"
 #include "encode/file_blocks.h"
 #include "encode/paths.h"
 #include "encode/rtf_text.h"
-#include "encode/simd.h"
 #include "env/output_file.h"
 
 namespace vellaro {
@@ -173,7 +173,7 @@ void HexLinesPortable(const unsigned char* in, std::size_t lines, char* out) {
 }
 
 // The fastest hex line encoder that this processor runs (see
-// encode/simd.h).
+// base/simd.h).
 HexLineEncoder ChooseHexLineEncoder() {
 #if VELLARO_X86_SIMD
   if (__builtin_cpu_supports("sse2")) return &HexLinesSse2;

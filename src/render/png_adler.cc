@@ -4,12 +4,7 @@
 
 #include <algorithm>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define VELLARO_ADLER_SSSE3 1
-#include <immintrin.h>
-#else
-#define VELLARO_ADLER_SSSE3 0
-#endif
+#include "base/simd.h"
 
 namespace vellaro::render {
 namespace {
@@ -24,7 +19,7 @@ std::uint32_t Adler32Plain(std::uint32_t adler, const std::uint8_t* data,
   return static_cast<std::uint32_t>(adler32_z(adler, data, size));
 }
 
-#if VELLARO_ADLER_SSSE3
+#if VELLARO_X86_SIMD
 // The sum of the four 32-bit lanes of `v`.
 __attribute__((target("ssse3"))) std::uint32_t Lanes(__m128i v) {
   v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -69,7 +64,7 @@ using Adler32Function = std::uint32_t (*)(std::uint32_t, const std::uint8_t*,
                                           std::size_t);
 
 Adler32Function Choose() {
-#if VELLARO_ADLER_SSSE3
+#if VELLARO_X86_SIMD
   if (__builtin_cpu_supports("ssse3")) return Adler32Ssse3;
 #endif
   return Adler32Plain;
