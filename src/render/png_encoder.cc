@@ -91,6 +91,9 @@ struct Survey {
   bool all_grey = true;
   // The grey levels seen (when all_grey), one bit each.
   std::array<bool, 256> grey_levels{};
+  // Whether each row surveyed repeats the row above (row 0: false); the
+  // survey may stop before the last row.
+  std::vector<bool> repeats_above;
 };
 
 // Whether the four pixels at `p` each equal the pixel before them, by two
@@ -150,8 +153,11 @@ void SurveyRow(const std::uint8_t* p, const std::uint8_t* end, Survey* s) {
 
 void SurveyPixels(const RgbPixels& pixels, Survey* s) {
   const std::size_t row = std::size_t(pixels.width) * 3;
+  s->repeats_above.reserve(std::size_t(pixels.height));
   for (int y = 0; y < pixels.height; ++y) {
-    if (y > 0 && RepeatsRowAbove(pixels, y)) continue;  // nothing new
+    const bool repeats = y > 0 && RepeatsRowAbove(pixels, y);
+    s->repeats_above.push_back(repeats);
+    if (repeats) continue;  // nothing new
     const std::uint8_t* p = pixels.rgb.data() + std::size_t(y) * row;
     SurveyRow(p, p + row, s);
     if (s->too_many_colors && !s->all_grey) return;
@@ -279,8 +285,11 @@ bool WriteHeader(const RgbPixels& pixels, const PngFormat& format,
 // Turns rows of RGB pixels into the bytes of a PNG row of `format`.
 class RowPacker {
  public:
-  RowPacker(const RgbPixels& pixels, const PngFormat& format)
-      : pixels_(pixels), format_(format) {
+  // `repeats_above`, when given, says for its rows whether each repeats
+  // the row above (as Survey found).
+  RowPacker(const RgbPixels& pixels, const PngFormat& format,
+            const std::vector<bool>* repeats_above = nullptr)
+      : pixels_(pixels), format_(format), repeats_above_(repeats_above) {
     if (format.color_type == PngColorType::kPalette) {
       for (std::uint32_t c : format.palette) table_.Add(c);
       table_.SetOrder(format.palette);
@@ -295,6 +304,9 @@ class RowPacker {
 
   // Whether row `y` (> 0) packs to the same bytes as the row above.
   bool RepeatsRowAbove(int y) const {
+    if (repeats_above_ != nullptr && std::size_t(y) < repeats_above_->size()) {
+      return (*repeats_above_)[std::size_t(y)];
+    }
     return render::RepeatsRowAbove(pixels_, y);
   }
 
@@ -354,6 +366,7 @@ class RowPacker {
 
   const RgbPixels& pixels_;
   const PngFormat& format_;
+  const std::vector<bool>* repeats_above_;
   ColorTable table_;
 };
 
@@ -662,8 +675,8 @@ PngStatus WritePixels(const RgbPixels& pixels, const PngFormat& format,
   return PngStatus::kOk;
 }
 
-// Packs and filters the rows of the picture into `filtered`, one after
-// another, each RowBytes() + 1 long (every byte is written).
+// Packs and filters the rows of the picture into `filtered_rows`, one
+// after another, each RowBytes() + 1 long (every byte is written).
 void FilterAll(const RowPacker& packer, const PngFormat& format,
                PngFilter filter, int height,
                std::vector<std::uint8_t>* filtered_rows) {
@@ -696,8 +709,9 @@ constexpr std::size_t kKeptRowBytes = 32u << 20;
 
 // The rows compressed by DeflateRows, in two halves at once as above.
 PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
-                    const PngOptions& options, const ByteSink& sink) {
-  RowPacker packer(pixels, format);
+                    const PngOptions& options, const Survey& survey,
+                    const ByteSink& sink) {
+  RowPacker packer(pixels, format, &survey.repeats_above);
   const std::size_t stride = packer.RowBytes() + 1;
   thread_local std::vector<std::uint8_t> kept_rows;
   // A plain reference: the compressing thread below must see this thread's.
@@ -761,11 +775,14 @@ PngFormat ChoosePngFormat(const RgbPixels& pixels) {
 PngStatus EncodePng(const RgbPixels& pixels, const ByteSink& sink,
                     const PngOptions& options) {
   if (!WellFormed(pixels)) return PngStatus::kBadPicture;
-  const PngFormat format = ChoosePngFormat(pixels);
+  auto survey = std::make_unique<Survey>();
+  SurveyPixels(pixels, survey.get());
+  const PngFormat format = FormatFromSurvey(*survey);
   if (!WriteHeader(pixels, format, sink)) return PngStatus::kSinkFailed;
-  const PngStatus status = options.compressor == PngCompressor::kRows
-                               ? WriteRows(pixels, format, options, sink)
-                               : WritePixels(pixels, format, options, sink);
+  const PngStatus status =
+      options.compressor == PngCompressor::kRows
+          ? WriteRows(pixels, format, options, *survey, sink)
+          : WritePixels(pixels, format, options, sink);
   if (status != PngStatus::kOk) return status;
   Chunk iend("IEND", 0);
   return iend.Send(0, sink) ? PngStatus::kOk : PngStatus::kSinkFailed;
