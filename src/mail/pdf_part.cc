@@ -1,7 +1,11 @@
 #include "mail/pdf_part.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/buffered_writer.h"
@@ -18,6 +22,8 @@ namespace {
 constexpr std::string_view kBlankNameBase = "report";
 constexpr std::string_view kAttachmentExtension = ".pdf";
 constexpr std::string_view kFileExtension = ".PDF";
+// The blocks in which a finished work file is read back into the message.
+constexpr std::size_t kStreamBlockBytes = 64 * 1024;
 
 // Hands each byte of the PDF to the writer of its work file.
 class WriterSink final : public ByteSink {
@@ -30,11 +36,13 @@ class WriterSink final : public ByteSink {
 };
 
 // Plays every page into `pdf`; false (told) when a page file cannot be
-// read. A page that is drawn only in part is told and kept.
+// read, or (untold) when `stop` is set on the way. A page that is drawn
+// only in part is told and kept.
 bool AddPages(Env& env, const AppState& state, const EmlParams& params,
-              PdfPages& pdf) {
+              PdfPages& pdf, const std::atomic<bool>* stop) {
   std::vector<std::uint8_t> bytes;
   for (int page = 1; page <= params.page_count; ++page) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
     const std::string page_file = PageFilePath(state, page);
     bool too_large = false;
     if (!ReadPageBytes(env, page_file, &bytes, &too_large).ok()) {
@@ -49,44 +57,78 @@ bool AddPages(Env& env, const AppState& state, const EmlParams& params,
   return true;
 }
 
-// Writes the PDF work file, every byte also to `tap`; once it is complete
-// (still under its temporary name) `on_complete` is shown its path, then it
-// is put in place. False (told) when it could not be made; nothing new is
-// left under its name then.
-bool MakePdfFile(Env& env, const AppState& state, const EmlParams& params,
-                 PagePictures& pictures, const std::string& path, ByteSink& tap,
-                 const std::function<void(const std::string&)>& on_complete) {
-  OutputFile output(env, path);
+// How writing the PDF's work file under its temporary name went.
+struct PdfWritten {
+  Status created;         // creating the temporary (nothing else when not OK)
+  bool read = false;      // every page file was read
+  bool finished = false;  // the document was completed
+  Status closed;          // closing the temporary
+  bool ok() const { return created.ok() && finished && closed.ok(); }
+};
+
+// Writes the PDF of the pages into `output`'s temporary, every byte also
+// to `tap` when one is given. Tells what it cannot create or read, and the
+// pages it draws only in part.
+PdfWritten WritePdfTemporary(Env& env, const AppState& state,
+                             const EmlParams& params, PagePictures& pictures,
+                             OutputFile& output, ByteSink* tap,
+                             const std::atomic<bool>* stop = nullptr) {
+  PdfWritten written;
   std::unique_ptr<WritableFile> file;
-  if (const Status created = output.Create(&file); !created.ok()) {
-    NoteNotWritten(env, state, path, created.code(), "the message has no PDF");
-    return false;
+  written.created = output.Create(&file);
+  if (!written.created.ok()) {
+    NoteNotWritten(env, state, output.path(), written.created.code(),
+                   "the message has no PDF");
+    return written;
   }
   BufferedWriter writer(std::move(file));
-  writer.set_tap(&tap);
+  if (tap != nullptr) writer.set_tap(tap);
   WriterSink sink(writer);
-  bool read = false;
-  bool finished = false;
   {
     const std::unique_ptr<PdfPages> pdf = pictures.StartPdf(sink);
-    read = AddPages(env, state, params, *pdf);  // tells what it cannot read
-    finished = read && pdf->Finish();
+    written.read = AddPages(env, state, params, *pdf, stop);
+    written.finished = written.read && pdf->Finish();
   }
-  Status closed = writer.Close();
-  if (finished && closed.ok()) {
+  written.closed = writer.Close();
+  return written;
+}
+
+// Puts the written PDF work file in place, `on_complete` shown its
+// temporary first; or, when it was not made whole, discards it and tells
+// why. True when it is in place.
+bool PutPdfInPlace(Env& env, const AppState& state, OutputFile& output,
+                   const PdfWritten& written,
+                   const std::function<void(const std::string&)>& on_complete) {
+  if (!written.created.ok()) return false;  // told when it was created
+  Status closed = written.closed;
+  if (written.finished && closed.ok()) {
     on_complete(output.temporary());
     closed = output.PutInPlace();
     if (closed.ok()) return true;
   }
   output.Discard();  // what was written of it is of no use
   if (!closed.ok()) {
-    NoteNotWritten(env, state, path, closed.code(), "the message has no PDF");
-  } else if (read) {
-    Note(state.diagnostics, {DisplayPath(env, path),
+    NoteNotWritten(env, state, output.path(), closed.code(),
+                   "the message has no PDF");
+  } else if (written.read) {
+    Note(state.diagnostics, {DisplayPath(env, output.path()),
                              ": no page could be drawn; the message has no "
                              "PDF"});
   }
   return false;
+}
+
+// Appends the file `path` to `data`; false when it cannot be read whole.
+bool StreamFile(Env& env, const std::string& path, Base64Stream& data) {
+  std::unique_ptr<SequentialFile> file;
+  if (!env.OpenForReading(path, &file).ok()) return false;
+  std::vector<char> block(kStreamBlockBytes);
+  for (;;) {
+    std::size_t got = 0;
+    if (!file->Read(block.data(), block.size(), &got).ok()) return false;
+    if (got == 0) return true;
+    data.Take(std::string_view(block.data(), got));
+  }
 }
 
 // Leaves `from` as `to`, replacing an older file of the name; a failure is
@@ -148,9 +190,114 @@ std::vector<std::string> PdfCopyPaths(const AppState& state,
   return paths;
 }
 
+namespace {
+
+// Keeps the lines it is told, to tell them later in the same order.
+class HeldDiagnostics final : public Diagnostics {
+ public:
+  void Line(std::string_view line) override { lines_.emplace_back(line); }
+  void TellTo(Diagnostics* diagnostics) const {
+    if (diagnostics == nullptr) return;
+    for (const std::string& line : lines_) diagnostics->Line(line);
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+// The work of a PDF made ahead: its own view of the state, whose
+// diagnostics hold what it tells until the part's turn.
+struct PdfAhead::Work {
+  Work(Env& run_env, const AppState& run_state, const EmlParams& call,
+       PagePictures& backend)
+      : env(run_env),
+        params(call),
+        pictures(backend),
+        state(run_state),
+        output(run_env, PdfWorkFilePath(run_state)) {
+    if (run_state.diagnostics != nullptr) state.diagnostics = &held;
+  }
+
+  Env& env;
+  const EmlParams& params;
+  PagePictures& pictures;
+  HeldDiagnostics held;
+  AppState state;
+  OutputFile output;
+  PdfWritten written;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+PdfAhead::PdfAhead(Env& env, const AppState& state, const EmlParams& params,
+                   PagePictures* pictures) {
+  if (!params.extras.pdf || pictures == nullptr || !pictures->MakesPdf() ||
+      pictures->ConcurrentDraws() < 2) {
+    return;
+  }
+  work_ = std::make_unique<Work>(env, state, params, *pictures);
+  try {
+    work_->thread = std::thread([work = work_.get()] {
+      work->written =
+          WritePdfTemporary(work->env, work->state, work->params,
+                            work->pictures, work->output, nullptr, &work->stop);
+    });
+  } catch (const std::system_error&) {
+    work_.reset();  // no thread to be had: the PDF is made in its turn
+  }
+}
+
+PdfAhead::~PdfAhead() {
+  if (work_ == nullptr) return;
+  // The part's turn never came (the message ended before it): what was
+  // made is of no use, and what it told is not told, as when it is made
+  // in turn.
+  work_->stop = true;
+  if (work_->thread.joinable()) work_->thread.join();
+}
+
+namespace {
+
+// The part from the PDF made ahead: waits for it, tells what the making
+// told, then writes the part from the finished work file.
+bool WriteMadePdf(Env& env, const AppState& state, const EmlParams& params,
+                  const RunFiles& files, PdfAhead::Work& work,
+                  AttachmentHeaders headers, LineWriter& out) {
+  work.thread.join();
+  work.held.TellTo(state.diagnostics);
+  const auto save_copies = [&](const std::string& document) {
+    SavePdfCopies(env, state, params, files, document);
+  };
+  if (!work.written.ok()) {
+    (void)PutPdfInPlace(env, state, work.output, work.written, save_copies);
+    return out.ok();
+  }
+  const std::uint64_t part_start = out.raw().size();
+  headers(PdfBaseName(params) + std::string(kAttachmentExtension), out);
+  Base64Stream data(out);
+  if (!StreamFile(env, work.output.temporary(), data)) {
+    out.raw().Rewind(part_start);
+    NoteUnreadable(env, state, work.output.path(), "the message has no PDF");
+    return out.ok();  // the work file is discarded with `work`
+  }
+  if (!PutPdfInPlace(env, state, work.output, work.written, save_copies)) {
+    out.raw().Rewind(part_start);
+    return out.ok();
+  }
+  NoteWritten(env, state, work.output.path(), "the PDF of the pages");
+  data.Finish();
+  out.AppendEmptyLine();
+  out.raw().Flush();
+  return out.ok();
+}
+
+}  // namespace
+
 bool WritePdfPart(Env& env, const AppState& state, const EmlParams& params,
                   const RunFiles& files, PagePictures* pictures,
-                  AttachmentHeaders headers, LineWriter& out) {
+                  AttachmentHeaders headers, LineWriter& out, PdfAhead* ahead) {
   if (!params.extras.pdf) return true;
   if (pictures == nullptr) {
     Note(state.diagnostics, {"no PDF: this build of vellaro cannot draw "
@@ -163,19 +310,26 @@ bool WritePdfPart(Env& env, const AppState& state, const EmlParams& params,
           "by the system's metafile player, which makes pictures only)"});
     return true;
   }
-  const std::string work_file = PdfWorkFilePath(state);
+  if (ahead != nullptr && ahead->work_ != nullptr) {
+    const bool written =
+        WriteMadePdf(env, state, params, files, *ahead->work_, headers, out);
+    ahead->work_.reset();
+    return written;
+  }
+  OutputFile output(env, PdfWorkFilePath(state));
   const std::uint64_t part_start = out.raw().size();
   headers(PdfBaseName(params) + std::string(kAttachmentExtension), out);
   Base64Stream data(out);
   const auto save_copies = [&](const std::string& document) {
     SavePdfCopies(env, state, params, files, document);
   };
-  if (!MakePdfFile(env, state, params, *pictures, work_file, data,
-                   save_copies)) {
+  const PdfWritten written =
+      WritePdfTemporary(env, state, params, *pictures, output, &data);
+  if (!PutPdfInPlace(env, state, output, written, save_copies)) {
     out.raw().Rewind(part_start);
     return out.ok();
   }
-  NoteWritten(env, state, work_file, "the PDF of the pages");
+  NoteWritten(env, state, output.path(), "the PDF of the pages");
   data.Finish();
   out.AppendEmptyLine();
   out.raw().Flush();

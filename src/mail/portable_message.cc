@@ -171,6 +171,8 @@ EmlResult WritePortableMessage(Env& env, const AppState& state,
                                const EmlParams& params, const RunFiles& files,
                                PagePictures* pictures, LineWriter& out) {
   const PictureFrame frame = PortablePictureFrame(env, state, params);
+  // The PDF is made beside the pictures; its part comes after them.
+  PdfAhead pdf_ahead(env, state, params, pictures);
   WritePortableHeaders(params, out);
   WriteBodies(params, state, pictures, frame.shown, out);
   out.raw().Flush();
@@ -179,7 +181,8 @@ EmlResult WritePortableMessage(Env& env, const AppState& state,
       WritePictureParts(env, state, params, pictures, frame, out);
   if (result != kEmlDone) return result;
   WriteLines(t::kRelatedEnd, out);
-  result = WriteAttachments(env, state, params, files, pictures, out);
+  result =
+      WriteAttachments(env, state, params, files, pictures, out, &pdf_ahead);
   if (result != kEmlDone) return result;
   out.AppendEmptyLine();
   out.AppendLine(t::kMixedClosingDelimiter);

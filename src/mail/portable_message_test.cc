@@ -99,12 +99,38 @@ class FakePictures final : public PagePictures {
     }
   }
   int ConcurrentDraws() const override { return threads_; }
-  bool MakesPdf() const override { return false; }
-  std::unique_ptr<PdfPages> StartPdf(ByteSink& /*sink*/) override {
-    return nullptr;
+  bool MakesPdf() const override { return true; }
+  std::unique_ptr<PdfPages> StartPdf(ByteSink& sink) override {
+    return std::make_unique<FakePdf>(sink);
   }
 
  private:
+  // A "PDF" of the page sizes, with the outcomes of DrawPng; slow enough
+  // that, made ahead, it is still being made while pictures are written.
+  class FakePdf final : public PdfPages {
+   public:
+    explicit FakePdf(ByteSink& sink) : sink_(sink) {}
+    PictureOutcome AddPage(std::span<const std::uint8_t> page) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      sink_.Take("page of " + std::to_string(page.size()) + " bytes\n");
+      switch (page.size() % 3) {
+        case 0:
+          return {};
+        case 1:
+          return {PictureCode::kPartial, "damaged, drawn in part"};
+        default:
+          return {PictureCode::kFailed, "refused"};
+      }
+    }
+    bool Finish() override {
+      sink_.Take("end\n");
+      return true;
+    }
+
+   private:
+    ByteSink& sink_;
+  };
+
   int threads_;
 };
 
@@ -144,12 +170,19 @@ class PortablePicturesTest : public testing::MessageTest {
 
 // Drawn several pages at once, the draft is the one drawn a page at a
 // time, byte for byte, and so is what --verbose tells: pages in order,
-// a refused picture leaving its part empty, a partial one kept.
+// a refused picture leaving its part empty, a partial one kept. The PDF,
+// made ahead beside the pictures when there are several threads, comes in
+// its turn, with what its making told, and is left in place.
 TEST_F(PortablePicturesTest, DraftIsTheSameDrawnOnOneThreadOrSeveral) {
   PutPages(10);
+  params_.extras.pdf = true;
   ASSERT_EQ(RunWith(1), kEmlDone);
   const std::string one_thread = eml_;
   const std::vector<std::string> one_thread_told = told_.lines;
+  const std::string pdf = env_.FileContents("/w/KQ/5.PDF");
+  EXPECT_TRUE(pdf.starts_with("page of 62 bytes\n") && pdf.ends_with("end\n"))
+      << pdf;
+  EXPECT_TRUE(Has("filename=\"Report.pdf\"\r\n\r\n" + ReferenceBase64(pdf)));
   // Page 2 (102 bytes) is drawn whole, page 3 (142) in part, page 4 (182)
   // is refused.
   for (int page : {2, 3}) {
@@ -160,16 +193,21 @@ TEST_F(PortablePicturesTest, DraftIsTheSameDrawnOnOneThreadOrSeveral) {
   EXPECT_TRUE(Has("Content-ID: <4>\r\n\r\n\r\n------=_1_"));
   ASSERT_FALSE(one_thread_told.empty());
   for (int threads : {2, 3, 4, 16}) {
+    ASSERT_EQ(env_.DeleteFile("/w/KQ/5.PDF"), kOk);
     ASSERT_EQ(RunWith(threads), kEmlDone);
     EXPECT_TRUE(eml_ == one_thread) << threads << " threads";
     EXPECT_EQ(told_.lines, one_thread_told) << threads << " threads";
+    EXPECT_EQ(env_.FileContents("/w/KQ/5.PDF"), pdf) << threads << " threads";
   }
 }
 
 // A page that cannot be read ends the message after its headers, the
-// pages before it whole, however many pages were being drawn ahead.
+// pages before it whole, however many pages were being drawn ahead; a PDF
+// being made ahead is dropped unseen and untold, as it is never begun on
+// one thread.
 TEST_F(PortablePicturesTest, UnreadablePageEndsTheDraftAsOnOneThread) {
   PutPages(8);
+  params_.extras.pdf = true;
   ASSERT_EQ(env_.DeleteFile(PagePath(3)), kOk);
   ASSERT_EQ(RunWith(1), kEmlUnreadable);
   const std::string one_thread = eml_;
@@ -180,6 +218,7 @@ TEST_F(PortablePicturesTest, UnreadablePageEndsTheDraftAsOnOneThread) {
     ASSERT_EQ(RunWith(threads), kEmlUnreadable);
     EXPECT_TRUE(eml_ == one_thread) << threads << " threads";
     EXPECT_EQ(told_.lines, one_thread_told) << threads << " threads";
+    EXPECT_FALSE(env_.FileExists("/w/KQ/5.PDF")) << threads << " threads";
   }
 }
 

@@ -246,13 +246,14 @@ EmlResult WritePictureParts(Env& env, const AppState& state,
 
 EmlResult WriteAttachments(Env& env, const AppState& state,
                            const EmlParams& params, const RunFiles& files,
-                           PagePictures* pictures, LineWriter& out) {
+                           PagePictures* pictures, LineWriter& out,
+                           PdfAhead* pdf_ahead) {
   EmlResult result = WriteRtfAttachment(env, state, params, files,
                                         &WriteAttachmentHeaders, out);
   if (result != kEmlDone) return result;
   if (!Flushed(out)) return kEmlNotWritten;
   if (!WritePdfPart(env, state, params, files, pictures,
-                    &WriteAttachmentHeaders, out)) {
+                    &WriteAttachmentHeaders, out, pdf_ahead)) {
     return kEmlNotWritten;
   }
   WriteSoundAttachment(env, state, params, out);

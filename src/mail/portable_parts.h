@@ -8,6 +8,7 @@
 #include "base/line_writer.h"
 #include "env/env.h"
 #include "mail/make_eml_file.h"
+#include "mail/pdf_part.h"
 #include "mail/portable_message.h"
 #include "render/page_picture.h"
 #include "vellaro/eml_params.h"
@@ -26,10 +27,12 @@ EmlResult WritePictureParts(Env& env, const AppState& state,
 
 // WriteAttachments: the attachments after the related level, each typed
 // by its name: the RTF document, the PDF, the sound, the attachment list,
-// and the page metafiles when asked. Results as WritePictureParts'.
+// and the page metafiles when asked. The PDF is the one `pdf_ahead` made,
+// when given (see PdfAhead). Results as WritePictureParts'.
 EmlResult WriteAttachments(Env& env, const AppState& state,
                            const EmlParams& params, const RunFiles& files,
-                           PagePictures* pictures, LineWriter& out);
+                           PagePictures* pictures, LineWriter& out,
+                           PdfAhead* pdf_ahead = nullptr);
 
 }  // namespace vellaro
 
