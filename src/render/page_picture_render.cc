@@ -32,8 +32,14 @@ PictureOutcome OutcomeOf(const render::RenderStatus& status) {
 // search takes about 40% of the time of the encoder's default on the
 // demo's pages at density 2 (whole run, 12 pages: 0.24 s of CPU against
 // 0.61 s) for pictures some 7% larger (45 KB a page against 42 KB).
-constexpr render::PngOptions kPageOptions = {4, render::PngFilter::kNone,
-                                             false};
+// Pages are drawn several at once (ConcurrentDraws), so each picture is
+// compressed on the thread that drew it.
+constexpr render::PngOptions kPageOptions = {
+    .level = 4,
+    .filter = render::PngFilter::kNone,
+    .deep_search = false,
+    .second_thread = false,
+};
 
 class RenderPdfPages final : public PdfPages {
  public:
@@ -63,17 +69,20 @@ class RenderPagePictures final : public PagePictures {
     // One raster a thread, reused from page to page, so that a run
     // allocates it once for each thread that draws.
     thread_local render::Raster raster;
-    PictureOutcome outcome =
-        OutcomeOf(render::RenderRaster(page, width, height, &raster));
+    // The encoder reads the page as it was drawn, 4 bytes a pixel.
+    PictureOutcome outcome = OutcomeOf(render::RenderRaster(
+        page, width, height, &raster, render::PixelLayout::kXrgb32));
     if (outcome.code == PictureCode::kFailed) return outcome;
     if (raster.width != width || raster.height != height) {
       // Nothing could be drawn (no metafile): the picture stays white.
       raster.width = width;
       raster.height = height;
+      raster.layout = render::PixelLayout::kRgb;
       raster.rgb.assign(static_cast<std::size_t>(width) * height * 3, 0xFF);
     }
     const render::PngStatus encoded = render::EncodePng(
-        render::RgbPixels{raster.width, raster.height, raster.rgb},
+        render::RgbPixels{raster.width, raster.height, raster.rgb,
+                          raster.layout},
         [&sink](std::string_view data) {
           sink.Take(data);
           return true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/png_adler.h"
 #include "render/png_deflate.h"
 
@@ -23,8 +28,17 @@ namespace {
 // The most bytes of compressed data one IDAT chunk carries.
 constexpr std::size_t kIdatBytes = 64 * 1024;
 
-constexpr std::uint32_t Rgb(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+// The colour 0xRRGGBB of the pixel at `p`, of N bytes (PixelLayout: 3 for
+// kRgb, 4 for kXrgb32).
+template <std::size_t N>
+std::uint32_t ColorAt(const std::uint8_t* p) {
+  if constexpr (N == 3) {
+    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+  } else {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word & 0xFFFFFF;
+  }
 }
 
 constexpr bool IsGrey(std::uint32_t c) {
@@ -98,68 +112,151 @@ struct Survey {
 
 // Whether the four pixels at `p` each equal the pixel before them, by two
 // loads a side: runs of one colour are skipped four pixels at a time.
+template <std::size_t N>
 bool RepeatsFour(const std::uint8_t* p) {
-  std::uint64_t a, b;
-  std::uint32_t c, d;
-  std::memcpy(&a, p, 8);
-  std::memcpy(&b, p - 3, 8);
-  std::memcpy(&c, p + 8, 4);
-  std::memcpy(&d, p + 5, 4);
-  return a == b && c == d;
+  if constexpr (N == 3) {
+    std::uint64_t a, b;
+    std::uint32_t c, d;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p - 3, 8);
+    std::memcpy(&c, p + 8, 4);
+    std::memcpy(&d, p + 5, 4);
+    return a == b && c == d;
+  } else {
+    constexpr std::uint64_t kColors = 0x00FFFFFF00FFFFFFu;
+    std::uint64_t a[2], b[2];
+    std::memcpy(a, p, sizeof a);
+    std::memcpy(b, p - 4, sizeof b);
+    return (((a[0] ^ b[0]) | (a[1] ^ b[1])) & kColors) == 0;
+  }
 }
 
-// Whether the sixteen pixels at `p` each equal the pixel before them: six
-// pairs of loads, for the long white runs of a page.
+// Whether the sixteen pixels at `p` each equal the pixel before them, for
+// the long white runs of a page.
+template <std::size_t N>
 bool RepeatsSixteen(const std::uint8_t* p) {
-  std::uint64_t a[6], b[6];
+  constexpr std::size_t kWords = 2 * N;
+  // Four bytes a pixel: the top byte of each word is no part of the colour.
+  constexpr std::uint64_t kColors = N == 4 ? 0x00FFFFFF00FFFFFFu : ~0ull;
+  std::uint64_t a[kWords], b[kWords];
   std::memcpy(a, p, sizeof a);
-  std::memcpy(b, p - 3, sizeof b);
-  return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) |
-          (a[4] ^ b[4]) | (a[5] ^ b[5])) == 0;
+  std::memcpy(b, p - N, sizeof b);
+  std::uint64_t differ = 0;
+  for (std::size_t k = 0; k < kWords; ++k) differ |= a[k] ^ b[k];
+  return (differ & kColors) == 0;
+}
+
+// The first byte of row `y` of `pixels`.
+const std::uint8_t* RowAt(const RgbPixels& pixels, int y) {
+  return pixels.rgb.data() +
+         std::size_t(y) * std::size_t(pixels.width) * PixelBytes(pixels.layout);
 }
 
 // Whether row `y` of `pixels` (y > 0) repeats the row above, as most rows
 // of a page do (white between the lines of text, rules down the page).
+// Four bytes a pixel are compared whole, the byte outside the colour too:
+// a row taken to differ is only surveyed and packed in full.
 bool RepeatsRowAbove(const RgbPixels& pixels, int y) {
-  const std::size_t row = std::size_t(pixels.width) * 3;
-  const std::uint8_t* p = pixels.rgb.data() + std::size_t(y) * row;
+  const std::size_t row = std::size_t(pixels.width) * PixelBytes(pixels.layout);
+  const std::uint8_t* p = RowAt(pixels, y);
   return std::memcmp(p, p - row, row) == 0;
 }
 
+// Notes the colour `c` of a pixel that differs from the pixel before it.
+// False once nothing more can be learnt (too many colours, not all grey).
+bool NoteColor(std::uint32_t c, Survey* s) {
+  if (s->all_grey) {
+    if (IsGrey(c)) {
+      // A grey seen before is in the table already (antialiased text is a
+      // few greys in every other pixel).
+      if (std::exchange(s->grey_levels[c & 0xFF], true)) return true;
+    } else {
+      s->all_grey = false;
+    }
+  }
+  if (!s->too_many_colors && !s->table.Add(c)) s->too_many_colors = true;
+  return !(s->too_many_colors && !s->all_grey);
+}
+
 // Notes the colours of the row at `p` (`end` past its last byte).
+template <std::size_t N>
 void SurveyRow(const std::uint8_t* p, const std::uint8_t* end, Survey* s) {
   const std::uint8_t* begin = p;
   std::uint32_t last = 0xFFFFFFFF;
-  for (; p < end; p += 3) {
-    while (p != begin && end - p >= 48 && RepeatsSixteen(p)) p += 48;
-    while (p != begin && end - p >= 12 && RepeatsFour(p)) p += 12;
+  for (; p < end; p += N) {
+    while (p != begin && end - p >= std::ptrdiff_t(16 * N) &&
+           RepeatsSixteen<N>(p)) {
+      p += 16 * N;
+    }
+    while (p != begin && end - p >= std::ptrdiff_t(4 * N) &&
+           RepeatsFour<N>(p)) {
+      p += 4 * N;
+    }
     if (p == end) break;
-    const std::uint32_t c = Rgb(p);
+    const std::uint32_t c = ColorAt<N>(p);
     if (c == last) continue;  // pages are long runs of one colour
     last = c;
-    if (s->all_grey) {
-      if (IsGrey(c)) {
-        // A grey seen before is in the table already (antialiased text is
-        // a few greys in every other pixel).
-        if (std::exchange(s->grey_levels[c & 0xFF], true)) continue;
-      } else {
-        s->all_grey = false;
-      }
-    }
-    if (!s->too_many_colors && !s->table.Add(c)) s->too_many_colors = true;
-    if (s->too_many_colors && !s->all_grey) return;
+    if (!NoteColor(c, s)) return;
   }
 }
 
+#if defined(__SSE2__)
+// Four bytes a pixel, where the processor compares sixteen bytes at once
+// (every x86-64 one): four pixels a step are compared with the pixel
+// before each, and only the pixels whose colour changes are looked at;
+// white runs go sixteen pixels a step.
+template <>
+void SurveyRow<4>(const std::uint8_t* p, const std::uint8_t* end, Survey* s) {
+  const __m128i colors = _mm_set1_epi32(0x00FFFFFF);
+  const auto changes = [&colors](const std::uint8_t* q) {
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i before =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 4));
+    return _mm_and_si128(_mm_xor_si128(now, before), colors);
+  };
+  if (p == end || !NoteColor(ColorAt<4>(p), s)) return;
+  p += 4;
+  while (end - p >= 16) {
+    if (end - p >= 64) {
+      const __m128i any =
+          _mm_or_si128(_mm_or_si128(changes(p), changes(p + 16)),
+                       _mm_or_si128(changes(p + 32), changes(p + 48)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) ==
+          0xFFFF) {
+        p += 64;
+        continue;
+      }
+    }
+    // One bit a pixel whose colour differs from the one before.
+    unsigned changed = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
+                           _mm_cmpeq_epi32(changes(p), _mm_setzero_si128())))) ^
+                       0xFu;
+    for (; changed != 0; changed &= changed - 1) {
+      const int k = std::countr_zero(changed);
+      if (!NoteColor(ColorAt<4>(p + 4 * k), s)) return;
+    }
+    p += 16;
+  }
+  for (; p < end; p += 4) {
+    const std::uint32_t c = ColorAt<4>(p);
+    if (c != ColorAt<4>(p - 4) && !NoteColor(c, s)) return;
+  }
+}
+#endif
+
 void SurveyPixels(const RgbPixels& pixels, Survey* s) {
-  const std::size_t row = std::size_t(pixels.width) * 3;
+  const std::size_t row = std::size_t(pixels.width) * PixelBytes(pixels.layout);
   s->repeats_above.reserve(std::size_t(pixels.height));
   for (int y = 0; y < pixels.height; ++y) {
     const bool repeats = y > 0 && RepeatsRowAbove(pixels, y);
     s->repeats_above.push_back(repeats);
     if (repeats) continue;  // nothing new
-    const std::uint8_t* p = pixels.rgb.data() + std::size_t(y) * row;
-    SurveyRow(p, p + row, s);
+    const std::uint8_t* p = RowAt(pixels, y);
+    if (pixels.layout == PixelLayout::kXrgb32) {
+      SurveyRow<4>(p, p + row, s);
+    } else {
+      SurveyRow<3>(p, p + row, s);
+    }
     if (s->too_many_colors && !s->all_grey) return;
   }
 }
@@ -219,8 +316,9 @@ bool WellFormed(const RgbPixels& pixels) {
       pixels.height > kMaxPngSide) {
     return false;
   }
-  return pixels.rgb.size() ==
-         std::size_t(pixels.width) * std::size_t(pixels.height) * 3;
+  return pixels.rgb.size() == std::size_t(pixels.width) *
+                                  std::size_t(pixels.height) *
+                                  PixelBytes(pixels.layout);
 }
 
 // ---- Chunks ----
@@ -312,30 +410,51 @@ class RowPacker {
 
   // Writes row `y` to `out` (RowBytes() bytes).
   void Pack(int y, std::uint8_t* out) const {
-    const std::uint8_t* p =
-        pixels_.rgb.data() + std::size_t(y) * std::size_t(pixels_.width) * 3;
-    if (format_.color_type == PngColorType::kRgb) {
-      std::memcpy(out, p, RowBytes());
-      return;
+    const std::uint8_t* p = RowAt(pixels_, y);
+    if (pixels_.layout == PixelLayout::kXrgb32) {
+      PackRow<4>(p, out);
+    } else {
+      PackRow<3>(p, out);
     }
-    if (format_.color_type == PngColorType::kGrey && format_.bit_depth == 8) {
-      for (int x = 0; x < pixels_.width; ++x) out[x] = p[3 * x];
-      return;
-    }
-    PackSamples(p, out);
   }
 
  private:
+  template <std::size_t N>
+  void PackRow(const std::uint8_t* p, std::uint8_t* out) const {
+    if (format_.color_type == PngColorType::kRgb) {
+      if constexpr (N == 3) {
+        std::memcpy(out, p, RowBytes());
+      } else {
+        for (int x = 0; x < pixels_.width; ++x, p += N, out += 3) {
+          const std::uint32_t c = ColorAt<N>(p);
+          out[0] = static_cast<std::uint8_t>(c >> 16);
+          out[1] = static_cast<std::uint8_t>(c >> 8);
+          out[2] = static_cast<std::uint8_t>(c);
+        }
+      }
+      return;
+    }
+    if (format_.color_type == PngColorType::kGrey && format_.bit_depth == 8) {
+      // Grey: red, green and blue are the same; blue is the low byte.
+      for (int x = 0; x < pixels_.width; ++x, p += N) {
+        out[x] = static_cast<std::uint8_t>(ColorAt<N>(p));
+      }
+      return;
+    }
+    PackSamples<N>(p, out);
+  }
+
   // Palette indices or narrow grey samples, several to a byte, first pixel
   // in the high bits. Pages are long runs of one colour, so the sample of
   // the pixel before is reused when the colour repeats.
+  template <std::size_t N>
   void PackSamples(const std::uint8_t* p, std::uint8_t* out) const {
     const int depth = format_.bit_depth;
     std::uint32_t last = 0xFFFFFFFF;
     std::uint8_t sample = 0;
     if (depth == 8) {
-      for (int x = 0; x < pixels_.width; ++x, p += 3) {
-        const std::uint32_t c = Rgb(p);
+      for (int x = 0; x < pixels_.width; ++x, p += N) {
+        const std::uint32_t c = ColorAt<N>(p);
         if (c != last) last = c, sample = Sample(c);
         out[x] = sample;
       }
@@ -344,8 +463,8 @@ class RowPacker {
     // Samples fill each byte from its high bits down.
     int shift = 8 - depth;
     unsigned byte = 0;
-    for (int x = 0; x < pixels_.width; ++x, p += 3) {
-      const std::uint32_t c = Rgb(p);
+    for (int x = 0; x < pixels_.width; ++x, p += N) {
+      const std::uint32_t c = ColorAt<N>(p);
       if (c != last) last = c, sample = Sample(c);
       byte |= unsigned{sample} << shift;
       shift -= depth;
@@ -640,7 +759,7 @@ PngStatus WritePixels(const RgbPixels& pixels, const PngFormat& format,
                  });
   };
   std::thread worker;
-  if (split) {
+  if (split && options.second_thread) {
     try {
       worker = std::thread(compress_second);
     } catch (const std::system_error&) {
@@ -735,7 +854,7 @@ PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
                            filtered.data() + middle, total - middle);
   };
   std::thread worker;
-  if (split) {
+  if (split && options.second_thread) {
     try {
       worker = std::thread(compress_second);
     } catch (const std::system_error&) {

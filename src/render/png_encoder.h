@@ -38,6 +38,7 @@
 #ifndef VELLARO_RENDER_PNG_ENCODER_H_
 #define VELLARO_RENDER_PNG_ENCODER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -51,12 +52,29 @@ namespace vellaro::render {
 // the writer (a failed write), which then reports kSinkFailed.
 using ByteSink = std::function<bool(std::string_view)>;
 
-// A picture to encode: `width` x `height` pixels of 3 bytes (red, green,
-// blue), rows top-down with no padding between them.
+// How the pixels of a picture lie in memory.
+enum class PixelLayout : std::uint8_t {
+  // 3 bytes a pixel: red, green, blue.
+  kRgb,
+  // 4 bytes a pixel: a 32-bit word in the machine's byte order holding
+  // 0xRRGGBB in its low 24 bits; its top byte means nothing. The drawing
+  // library's own layout, so a drawn page is encoded where it was drawn,
+  // without first being packed to 3 bytes a pixel.
+  kXrgb32,
+};
+
+// The bytes of one pixel in `layout`.
+constexpr std::size_t PixelBytes(PixelLayout layout) {
+  return layout == PixelLayout::kXrgb32 ? 4 : 3;
+}
+
+// A picture to encode: `width` x `height` pixels in `layout`, rows
+// top-down with no padding between them.
 struct RgbPixels {
   int width = 0;
   int height = 0;
   std::span<const std::uint8_t> rgb;
+  PixelLayout layout = PixelLayout::kRgb;
 };
 
 enum class PngColorType : std::uint8_t {
@@ -103,12 +121,17 @@ struct PngOptions {
   // pages.
   bool deep_search = true;
   PngCompressor compressor = PngCompressor::kRows;
+  // Compresses the second half of a large picture on a thread of its own,
+  // beside the first (the bytes are the same either way). A caller that
+  // already encodes several pictures at once turns it off: the thread
+  // would only compete with its own.
+  bool second_thread = true;
 };
 
 enum class PngStatus : std::uint8_t {
   kOk = 0,
   // The size is not positive, exceeds kMaxPngSide, or the pixel span does
-  // not hold width x height x 3 bytes.
+  // not hold width x height pixels of its layout.
   kBadPicture,
   kSinkFailed,   // the sink returned false
   kOutOfMemory,  // zlib could not get its state

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -323,6 +324,64 @@ TEST(PngEncoderTest, BothCompressorsDecodeOnPagesAndSkewedBytes) {
   }
 }
 
+// The pixels of `p` as the drawing library lays them out: a 32-bit word a
+// pixel, 0xRRGGBB in its low bits; its top byte takes values that must not
+// matter.
+std::vector<std::uint8_t> AsXrgb32(const Picture& p, std::mt19937& rng) {
+  std::vector<std::uint8_t> words(p.rgb.size() / 3 * 4);
+  for (std::size_t i = 0; i < p.rgb.size() / 3; ++i) {
+    const std::uint32_t word =
+        std::uint32_t(rng() % 4 == 0 ? rng() : 0xFF) << 24 |
+        std::uint32_t(p.rgb[3 * i]) << 16 |
+        std::uint32_t(p.rgb[3 * i + 1]) << 8 | p.rgb[3 * i + 2];
+    std::memcpy(&words[4 * i], &word, 4);
+  }
+  return words;
+}
+
+// Four bytes a pixel give the very bytes of the same picture at three, in
+// every form (grey, palettes of each depth, RGB), at widths that end part
+// way into a step of the survey, on a picture compressed in two halves,
+// and with the second half on the caller's thread.
+TEST(PngEncoderTest, FourBytePixelsEncodeAsTheSamePicture) {
+  std::mt19937 rng(13);
+  std::vector<Picture> pictures = {Page(0),   Page(2),    Page(12),
+                                   Page(200), Page(3000), Page(300, true)};
+  for (int width : {1, 3, 5, 17, 67}) {
+    Picture p(width, 9);
+    for (int y = 0; y < 9; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (rng() % 4 == 0) p.Set(x, y, 0x202020u * std::uint32_t(rng() % 8));
+      }
+    }
+    pictures.push_back(p);
+  }
+  Picture large(700, 400);  // over the size compressed in two halves
+  for (int y = 0; y < 400; y += 3) {
+    for (int x = y % 50; x < 700; x += 7) large.Set(x, y, 0x10101u * (x % 256));
+  }
+  pictures.push_back(large);
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(testing::Message() << p.width << " x " << p.height);
+    const std::vector<std::uint8_t> words = AsXrgb32(p, rng);
+    const RgbPixels four{p.width, p.height, words, PixelLayout::kXrgb32};
+    std::string from_rgb, from_words, one_thread;
+    ASSERT_EQ(EncodePngToString(p.View(), &from_rgb), PngStatus::kOk);
+    ASSERT_EQ(EncodePngToString(four, &from_words), PngStatus::kOk);
+    ASSERT_EQ(EncodePngToString(four, &one_thread, {.second_thread = false}),
+              PngStatus::kOk);
+    EXPECT_EQ(from_words, from_rgb);
+    EXPECT_EQ(one_thread, from_rgb);
+    const PngFormat a = ChoosePngFormat(four), b = ChoosePngFormat(p.View());
+    EXPECT_EQ(a.color_type, b.color_type);
+    EXPECT_EQ(a.bit_depth, b.bit_depth);
+    EXPECT_EQ(a.palette, b.palette);
+    const Decoded d = Decode(from_words);
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.rgb, p.rgb);
+  }
+}
+
 TEST(PngAdlerTest, AgreesWithZlibAcrossLengthsAndSplits) {
   // Lengths around the 16-byte steps and the stretch after which the sums
   // are reduced; all-0xFF bytes give the largest sums.
@@ -349,7 +408,8 @@ TEST(PngEncoderTest, RefusesMalformedPictures) {
   const RgbPixels bad[] = {
       {0, 2, {}},
       {2, -1, six},
-      {2, 2, six},  // needs 12 bytes
+      {2, 2, six},                        // needs 12 bytes
+      {2, 1, six, PixelLayout::kXrgb32},  // needs 8 bytes
       {kMaxPngSide + 1, 1, {}},
   };
   for (const RgbPixels& p : bad) {

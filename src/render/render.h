@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "env/memory_advice.h"
+#include "render/png_encoder.h"
 
 namespace vellaro::render {
 
@@ -130,9 +131,11 @@ struct PageGeometry {
 [[nodiscard]] RenderStatus ReadPageGeometry(std::span<const std::uint8_t> wmf,
                                             PageGeometry* out);
 
-// Raster: an RGB picture, 3 bytes a pixel, rows top-down, stride 3 * width.
+// Raster: a picture, rows top-down with no padding between them, its
+// pixels in `layout` (3 bytes a pixel unless asked otherwise).
 struct Raster {
   int width = 0, height = 0;
+  PixelLayout layout = PixelLayout::kRgb;
   // In large pages where the system has them: a raster is several MiB
   // cleared at once.
   std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>> rgb;
@@ -142,10 +145,16 @@ struct Raster {
 // onto white. On kMalformed `out` holds what was drawn before the faulty
 // record; on kNotAMetafile and kInvalidArgument it is left empty. Passing
 // the same Raster for page after page reuses its memory. With the cairo
-// backend the page is drawn at 4 bytes a pixel in the Raster's own memory
-// and packed to 3 in place, so its capacity stays 4 bytes a pixel.
+// backend the page is drawn at 4 bytes a pixel in the Raster's own memory,
+// so its capacity stays 4 bytes a pixel.
+//
+// `layout` asks for a layout of the pixels: kRgb packs the drawn page to 3
+// bytes a pixel in place; kXrgb32 (for the PNG encoder, which reads it as
+// it is) leaves the page as drawn where the backend draws in that layout.
+// out->layout says which the raster holds.
 [[nodiscard]] RenderStatus RenderRaster(std::span<const std::uint8_t> wmf,
-                                        int width, int height, Raster* out);
+                                        int width, int height, Raster* out,
+                                        PixelLayout layout = PixelLayout::kRgb);
 
 // ByteSink: receives output bytes in order; returns false to fail the
 // output (the render call then reports kOutputFailed).

@@ -164,7 +164,7 @@ int RasterThreads() {
 }
 
 RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
-                          int height, Raster* out) {
+                          int height, Raster* out, PixelLayout layout) {
   // The pixel buffer is kept for reuse: a caller drawing page after page
   // into one Raster allocates (and clears) it once.
   MetafileHeader header;
@@ -193,9 +193,14 @@ RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
   const DeviceFrame frame{static_cast<double>(width),
                           static_cast<double>(height), true, 1.0};
   RenderStatus status = PlayOn(surface, wmf, header, frame);
-  PackToRgb(surface, width, height, out->rgb.data());
+  if (layout == PixelLayout::kXrgb32) {
+    cairo_surface_flush(surface);
+  } else {
+    PackToRgb(surface, width, height, out->rgb.data());
+    out->rgb.resize(count * 3);
+  }
   cairo_surface_destroy(surface);
-  out->rgb.resize(count * 3);
+  out->layout = layout;
   out->width = width;
   out->height = height;
   return status;

@@ -171,6 +171,7 @@ RenderStatus ParseHeaders(std::span<const std::uint8_t> wmf,
 RenderStatus StartRaster(std::span<const std::uint8_t> wmf, int width,
                          int height, Raster* out, MetafileHeader* header) {
   out->width = out->height = 0;
+  out->layout = PixelLayout::kRgb;
   if (width <= 0 || height <= 0 || width > kMaxRasterSide ||
       height > kMaxRasterSide ||
       std::int64_t{width} * height > kMaxRasterPixels) {

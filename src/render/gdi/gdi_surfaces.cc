@@ -129,7 +129,9 @@ bool VectorOutputAvailable() { return false; }
 int RasterThreads() { return 1; }
 
 RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
-                          int height, Raster* out) {
+                          int height, Raster* out, PixelLayout /*layout*/) {
+  // The system's bitmap is copied out 3 bytes a pixel whatever the caller
+  // asks (out->layout says so).
   MetafileHeader header;
   if (RenderStatus s = StartRaster(wmf, width, height, out, &header); !s.ok()) {
     return s;
@@ -153,6 +155,7 @@ RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
         RenderStatus::Error(RenderCode::kMalformed,
                             "the system's metafile player refused the page");
   }
+  out->layout = PixelLayout::kRgb;
   out->width = width;
   out->height = height;
   CopyToRgb(canvas.pixels(), out);

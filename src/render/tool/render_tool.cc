@@ -362,14 +362,18 @@ int RunPng(Env& env, const ToolOptions& options, std::ostream& err) {
     return kToolUsage;
   }
   Raster raster;
-  if (!PageDrawn(RenderRaster(bytes, width, height, &raster), path, err)) {
+  // Encoded as drawn, 4 bytes a pixel: no pass to pack it first.
+  if (!PageDrawn(
+          RenderRaster(bytes, width, height, &raster, PixelLayout::kXrgb32),
+          path, err)) {
     return kToolFailed;
   }
   bytes = {};  // the page file is not needed any more
   OutputFile out(env, options.output);
   if (!out.Open(err)) return kToolFailed;
-  const PngStatus status =
-      EncodePng(RgbPixels{raster.width, raster.height, raster.rgb}, out.Sink());
+  const PngStatus status = EncodePng(
+      RgbPixels{raster.width, raster.height, raster.rgb, raster.layout},
+      out.Sink());
   if (status == PngStatus::kOk) {
     return out.Commit(err) ? kToolOk : kToolFailed;
   }
