@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "env/memory_advice.h"
 #include "render/png_adler.h"
 #include "render/png_deflate.h"
 
@@ -63,9 +64,12 @@ class ColorTable {
     }
     if (colors_.size() == kMaxColors) return false;
     slots_[i] = c;
+    index_[i] = static_cast<std::uint8_t>(colors_.size());
     colors_.push_back(c);
     return true;
   }
+
+  // Colours are numbered in the order they were added, until SetOrder.
 
   // Numbers the colours in the order of `ordered` (which holds each once).
   void SetOrder(const std::vector<std::uint32_t>& ordered) {
@@ -146,6 +150,30 @@ bool RepeatsSixteen(const std::uint8_t* p) {
   return (differ & kColors) == 0;
 }
 
+#if defined(__SSE2__)
+// Four bytes a pixel where the processor compares sixteen bytes at once
+// (every x86-64 one): the colour bits of four pixels against those of the
+// pixels before them.
+__m128i ColorChanges(const std::uint8_t* p) {
+  const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i before =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 4));
+  return _mm_and_si128(_mm_xor_si128(now, before), _mm_set1_epi32(0x00FFFFFF));
+}
+
+bool NoChanges(__m128i changes) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(changes, _mm_setzero_si128())) ==
+         0xFFFF;
+}
+
+template <>
+bool RepeatsSixteen<4>(const std::uint8_t* p) {
+  return NoChanges(
+      _mm_or_si128(_mm_or_si128(ColorChanges(p), ColorChanges(p + 16)),
+                   _mm_or_si128(ColorChanges(p + 32), ColorChanges(p + 48))));
+}
+#endif
+
 // The first byte of row `y` of `pixels`.
 const std::uint8_t* RowAt(const RgbPixels& pixels, int y) {
   return pixels.rgb.data() +
@@ -201,36 +229,23 @@ void SurveyRow(const std::uint8_t* p, const std::uint8_t* end, Survey* s) {
 }
 
 #if defined(__SSE2__)
-// Four bytes a pixel, where the processor compares sixteen bytes at once
-// (every x86-64 one): four pixels a step are compared with the pixel
-// before each, and only the pixels whose colour changes are looked at;
-// white runs go sixteen pixels a step.
+// Four bytes a pixel: four pixels a step are compared with the pixel before
+// each, and only the pixels whose colour changes are looked at; white runs
+// go sixteen pixels a step.
 template <>
 void SurveyRow<4>(const std::uint8_t* p, const std::uint8_t* end, Survey* s) {
-  const __m128i colors = _mm_set1_epi32(0x00FFFFFF);
-  const auto changes = [&colors](const std::uint8_t* q) {
-    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i before =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 4));
-    return _mm_and_si128(_mm_xor_si128(now, before), colors);
-  };
   if (p == end || !NoteColor(ColorAt<4>(p), s)) return;
   p += 4;
   while (end - p >= 16) {
-    if (end - p >= 64) {
-      const __m128i any =
-          _mm_or_si128(_mm_or_si128(changes(p), changes(p + 16)),
-                       _mm_or_si128(changes(p + 32), changes(p + 48)));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) ==
-          0xFFFF) {
-        p += 64;
-        continue;
-      }
+    if (end - p >= 64 && RepeatsSixteen<4>(p)) {
+      p += 64;
+      continue;
     }
     // One bit a pixel whose colour differs from the one before.
-    unsigned changed = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
-                           _mm_cmpeq_epi32(changes(p), _mm_setzero_si128())))) ^
-                       0xFu;
+    unsigned changed =
+        static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
+            _mm_cmpeq_epi32(ColorChanges(p), _mm_setzero_si128())))) ^
+        0xFu;
     for (; changed != 0; changed &= changed - 1) {
       const int k = std::countr_zero(changed);
       if (!NoteColor(ColorAt<4>(p + 4 * k), s)) return;
@@ -409,13 +424,22 @@ class RowPacker {
   }
 
   // Writes row `y` to `out` (RowBytes() bytes).
-  void Pack(int y, std::uint8_t* out) const {
-    const std::uint8_t* p = RowAt(pixels_, y);
+  void Pack(int y, std::uint8_t* out) const { PackRow(RowAt(pixels_, y), out); }
+
+  // Writes the row of pixels at `p` to `out` (RowBytes() bytes).
+  void PackRow(const std::uint8_t* p, std::uint8_t* out) const {
     if (pixels_.layout == PixelLayout::kXrgb32) {
       PackRow<4>(p, out);
     } else {
       PackRow<3>(p, out);
     }
+  }
+
+  // The sample of colour `c` (in the palette, or a grey level).
+  std::uint8_t Sample(std::uint32_t c) const {
+    if (format_.color_type == PngColorType::kPalette) return table_.IndexOf(c);
+    const int step = 255 / ((1 << format_.bit_depth) - 1);
+    return static_cast<std::uint8_t>((c & 0xFF) / std::uint32_t(step));
   }
 
  private:
@@ -475,12 +499,6 @@ class RowPacker {
       }
     }
     if (shift != 8 - depth) *out = static_cast<std::uint8_t>(byte);
-  }
-
-  std::uint8_t Sample(std::uint32_t c) const {
-    if (format_.color_type == PngColorType::kPalette) return table_.IndexOf(c);
-    const int step = 255 / ((1 << format_.bit_depth) - 1);
-    return static_cast<std::uint8_t>((c & 0xFF) / std::uint32_t(step));
   }
 
   const RgbPixels& pixels_;
@@ -794,14 +812,17 @@ PngStatus WritePixels(const RgbPixels& pixels, const PngFormat& format,
   return PngStatus::kOk;
 }
 
+// Rows packed and filtered for compression: a page's are megabytes, in
+// large pages where the system has them.
+using RowBuffer = std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>>;
+
 // Packs and filters the rows of the picture into `filtered_rows`, one
 // after another, each RowBytes() + 1 long (every byte is written).
 void FilterAll(const RowPacker& packer, const PngFormat& format,
-               PngFilter filter, int height,
-               std::vector<std::uint8_t>* filtered_rows) {
+               PngFilter filter, int height, RowBuffer* filtered_rows) {
   const std::size_t n = packer.RowBytes();
   RowFilter filterer(filter, format, n);
-  std::vector<std::uint8_t>& filtered = *filtered_rows;
+  RowBuffer& filtered = *filtered_rows;
   filtered.resize((n + 1) * std::size_t(height));
   std::vector<std::uint8_t> row(n), prev(n, 0);
   for (int y = 0; y < height; ++y) {
@@ -826,26 +847,21 @@ void FilterAll(const RowPacker& packer, const PngFormat& format,
 // cost more in page faults than compressing them.
 constexpr std::size_t kKeptRowBytes = 32u << 20;
 
-// The rows compressed by DeflateRows, in two halves at once as above.
-PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
-                    const PngOptions& options, const Survey& survey,
-                    const ByteSink& sink) {
-  RowPacker packer(pixels, format, &survey.repeats_above);
-  const std::size_t stride = packer.RowBytes() + 1;
-  thread_local std::vector<std::uint8_t> kept_rows;
-  // A plain reference: the compressing thread below must see this thread's.
-  std::vector<std::uint8_t>& filtered = kept_rows;
+// This thread's buffer of filtered rows (in large pages where there are).
+RowBuffer& KeptRows() {
+  thread_local RowBuffer kept_rows;
+  return kept_rows;
+}
+
+// Compresses `filtered`, rows of `stride` bytes (the filter type first),
+// by DeflateRows in two halves at once as above, into IDAT chunks; then
+// lets go of the buffer if it is larger than is kept.
+PngStatus CompressRows(RowBuffer& filtered, std::size_t stride, int height,
+                       const PngOptions& options, const ByteSink& sink) {
   std::vector<std::uint8_t> first, second;
-  try {
-    FilterAll(packer, format, options.filter, pixels.height, &filtered);
-  } catch (const std::bad_alloc&) {
-    filtered = {};
-    return PngStatus::kOutOfMemory;
-  }
   const std::size_t total = filtered.size();
-  const bool split = total >= kSplitBytes && pixels.height >= 2;
-  const std::size_t middle =
-      split ? std::size_t(pixels.height / 2) * stride : total;
+  const bool split = total >= kSplitBytes && height >= 2;
+  const std::size_t middle = split ? std::size_t(height / 2) * stride : total;
   // Each half's check value is computed where the half is compressed.
   uLong first_adler = adler32_z(0, nullptr, 0), second_adler = first_adler;
   auto compress_second = [&] {
@@ -883,6 +899,204 @@ PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
   return sent ? PngStatus::kOk : PngStatus::kSinkFailed;
 }
 
+// The rows compressed by DeflateRows, in two halves at once as above.
+PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
+                    const PngOptions& options, const Survey& survey,
+                    const ByteSink& sink) {
+  RowPacker packer(pixels, format, &survey.repeats_above);
+  RowBuffer& filtered = KeptRows();
+  try {
+    FilterAll(packer, format, options.filter, pixels.height, &filtered);
+  } catch (const std::bad_alloc&) {
+    filtered = {};
+    return PngStatus::kOutOfMemory;
+  }
+  return CompressRows(filtered, packer.RowBytes() + 1, pixels.height, options,
+                      sink);
+}
+
+// ---- Bands ----
+
+// Packs `width` samples (each below 2^depth) into `out`, several to a
+// byte for depths under 8, the first in the high bits.
+void PackBits(const std::uint8_t* samples, int width, int depth,
+              std::uint8_t* out) {
+  if (depth == 8) {
+    std::memcpy(out, samples, std::size_t(width));
+    return;
+  }
+  int shift = 8 - depth;
+  unsigned byte = 0;
+  for (int x = 0; x < width; ++x) {
+    byte |= unsigned{samples[x]} << shift;
+    shift -= depth;
+    if (shift < 0) {
+      *out++ = static_cast<std::uint8_t>(byte);
+      byte = 0;
+      shift = 8 - depth;
+    }
+  }
+  if (shift != 8 - depth) *out = static_cast<std::uint8_t>(byte);
+}
+
+// Writes the grey level of each of the `width` pixels at `p`, all grey, to
+// `levels`.
+template <std::size_t N>
+void GreyLevels(const std::uint8_t* p, int width, std::uint8_t* levels) {
+  for (int x = 0; x < width; ++x) {
+    levels[x] = static_cast<std::uint8_t>(ColorAt<N>(p + N * std::size_t(x)));
+  }
+}
+
+#if defined(__SSE2__)
+// Four bytes a pixel: sixteen levels (the low bytes of the words) a step.
+template <>
+void GreyLevels<4>(const std::uint8_t* p, int width, std::uint8_t* levels) {
+  const __m128i low = _mm_set1_epi32(0xFF);
+  int x = 0;
+  for (; x + 16 <= width; x += 16, p += 64) {
+    __m128i w[4];
+    for (int k = 0; k < 4; ++k) {
+      w[k] = _mm_and_si128(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), low);
+    }
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(w[0], w[1]),
+                                           _mm_packs_epi32(w[2], w[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + x), bytes);
+  }
+  for (; x < width; ++x, p += 4) {
+    levels[x] = static_cast<std::uint8_t>(ColorAt<4>(p));
+  }
+}
+#endif
+
+// The first pass over the bands: the survey (colours, grey levels, which
+// rows repeat the row above) and, while every pixel is grey, each pixel's
+// grey level at byte 1 + x of row y's (width + 1) bytes in `levels`.
+// True when the levels are there (a page of greys, the common case);
+// false when the picture has other colours (the survey is then whole up to
+// the 257th colour, if any). `*bad_band` is set when a band comes back of
+// the wrong size.
+bool SurveyBands(const BandedPixels& pixels, Survey* s, RowBuffer* levels,
+                 bool* bad_band) {
+  const std::size_t row = std::size_t(pixels.width) * PixelBytes(pixels.layout);
+  const std::size_t stride = std::size_t(pixels.width) + 1;
+  const bool four = pixels.layout == PixelLayout::kXrgb32;
+  levels->resize(stride * std::size_t(pixels.height));
+  s->repeats_above.reserve(std::size_t(pixels.height));
+  std::vector<std::uint8_t> last_row;  // of the band before
+  for (int y0 = 0; y0 < pixels.height; y0 += pixels.band_rows) {
+    const int rows = std::min(pixels.band_rows, pixels.height - y0);
+    const std::span<const std::uint8_t> band = pixels.bands->Rows(y0, rows);
+    if (band.size() != row * std::size_t(rows)) {
+      *bad_band = true;
+      return false;
+    }
+    for (int r = 0; r < rows; ++r) {
+      const std::uint8_t* p = band.data() + row * std::size_t(r);
+      const std::uint8_t* above =
+          r > 0 ? p - row : (y0 > 0 ? last_row.data() : nullptr);
+      const bool repeats = above != nullptr && std::memcmp(p, above, row) == 0;
+      s->repeats_above.push_back(repeats);
+      if (repeats) continue;
+      if (four) {
+        SurveyRow<4>(p, p + row, s);
+      } else {
+        SurveyRow<3>(p, p + row, s);
+      }
+      if (s->too_many_colors && !s->all_grey) return false;
+      if (!s->all_grey) continue;  // the levels are of no use now
+      std::uint8_t* out = levels->data() + stride * std::size_t(y0 + r) + 1;
+      if (four) {
+        GreyLevels<4>(p, pixels.width, out);
+      } else {
+        GreyLevels<3>(p, pixels.width, out);
+      }
+    }
+    last_row.assign(band.end() - std::ptrdiff_t(row), band.end());
+  }
+  return s->all_grey;
+}
+
+// The second pass for a page of greys: each row's levels become samples of
+// `format`, packed and filtered in place of the levels (a packed row is
+// never longer than its levels, and a row is read before it is written).
+// 8-bit grey unfiltered, the usual page, leaves the levels as they are.
+void FilterGreys(const PngFormat& format, PngFilter filter, int width,
+                 const Survey& survey, RowBuffer* rows) {
+  const int height = static_cast<int>(survey.repeats_above.size());
+  const std::size_t in_stride = std::size_t(width) + 1;
+  const std::size_t n =
+      (std::size_t(width) * std::size_t(format.bit_depth) + 7) / 8;
+  const bool as_is = format.color_type == PngColorType::kGrey &&
+                     format.bit_depth == 8 && filter == PngFilter::kNone;
+  // The sample of each level.
+  const RgbPixels shape{1, 1, {}, PixelLayout::kRgb};
+  const RowPacker packer(shape, format);
+  std::array<std::uint8_t, 256> samples{};
+  for (int v = 0; v < 256; ++v) {
+    if (survey.grey_levels[std::size_t(v)]) {
+      samples[std::size_t(v)] = packer.Sample(std::uint32_t(v) * 0x010101u);
+    }
+  }
+  RowFilter filterer(filter, format, n);
+  std::vector<std::uint8_t> mapped(static_cast<std::size_t>(width)), row(n),
+      prev(n, 0);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* out = rows->data() + (n + 1) * std::size_t(y);
+    const bool repeats = survey.repeats_above[std::size_t(y)];
+    if (repeats && filter == PngFilter::kNone) {
+      std::memcpy(out, out - (n + 1), n + 1);  // the row above's bytes
+      continue;
+    }
+    if (as_is) {
+      out[0] = static_cast<std::uint8_t>(PngFilter::kNone);
+      continue;
+    }
+    if (repeats) {
+      std::memcpy(row.data(), prev.data(), n);
+    } else {
+      const std::uint8_t* in = rows->data() + in_stride * std::size_t(y) + 1;
+      for (int x = 0; x < width; ++x) mapped[std::size_t(x)] = samples[in[x]];
+      PackBits(mapped.data(), width, format.bit_depth, row.data());
+    }
+    filterer.Apply(row.data(), prev.data(), out);
+    row.swap(prev);
+  }
+  rows->resize((n + 1) * std::size_t(height));
+}
+
+// The second pass for a picture with colours: the bands again, packed to
+// `format` (a palette or RGB) and filtered.
+bool FilterBands(const BandedPixels& pixels, const PngFormat& format,
+                 PngFilter filter, RowBuffer* rows) {
+  const std::size_t row = std::size_t(pixels.width) * PixelBytes(pixels.layout);
+  const RgbPixels shape{pixels.width, pixels.height, {}, pixels.layout};
+  const RowPacker packer(shape, format);
+  const std::size_t n = packer.RowBytes();
+  RowFilter filterer(filter, format, n);
+  rows->resize((n + 1) * std::size_t(pixels.height));
+  std::vector<std::uint8_t> packed(n), prev(n, 0);
+  for (int y0 = 0; y0 < pixels.height; y0 += pixels.band_rows) {
+    const int count = std::min(pixels.band_rows, pixels.height - y0);
+    const std::span<const std::uint8_t> band = pixels.bands->Rows(y0, count);
+    if (band.size() != row * std::size_t(count)) return false;
+    for (int r = 0; r < count; ++r) {
+      packer.PackRow(band.data() + row * std::size_t(r), packed.data());
+      filterer.Apply(packed.data(), prev.data(),
+                     rows->data() + (n + 1) * std::size_t(y0 + r));
+      packed.swap(prev);
+    }
+  }
+  return true;
+}
+
+bool WellFormed(const BandedPixels& pixels) {
+  return pixels.width > 0 && pixels.height > 0 && pixels.width <= kMaxPngSide &&
+         pixels.height <= kMaxPngSide && pixels.band_rows > 0 &&
+         pixels.bands != nullptr;
+}
+
 }  // namespace
 
 PngFormat ChoosePngFormat(const RgbPixels& pixels) {
@@ -902,6 +1116,35 @@ PngStatus EncodePng(const RgbPixels& pixels, const ByteSink& sink,
       options.compressor == PngCompressor::kRows
           ? WriteRows(pixels, format, options, *survey, sink)
           : WritePixels(pixels, format, options, sink);
+  if (status != PngStatus::kOk) return status;
+  Chunk iend("IEND", 0);
+  return iend.Send(0, sink) ? PngStatus::kOk : PngStatus::kSinkFailed;
+}
+
+PngStatus EncodePngBands(const BandedPixels& pixels, const ByteSink& sink,
+                         const PngOptions& options) {
+  if (!WellFormed(pixels)) return PngStatus::kBadPicture;
+  auto survey = std::make_unique<Survey>();
+  RowBuffer& rows = KeptRows();
+  try {
+    bool bad_band = false;
+    const bool greys = SurveyBands(pixels, survey.get(), &rows, &bad_band);
+    if (bad_band) return PngStatus::kBadPicture;
+    const PngFormat format = FormatFromSurvey(*survey);
+    const RgbPixels shape{pixels.width, pixels.height, {}, pixels.layout};
+    if (!WriteHeader(shape, format, sink)) return PngStatus::kSinkFailed;
+    if (greys) {
+      FilterGreys(format, options.filter, pixels.width, *survey, &rows);
+    } else if (!FilterBands(pixels, format, options.filter, &rows)) {
+      return PngStatus::kBadPicture;
+    }
+  } catch (const std::bad_alloc&) {
+    rows = {};
+    return PngStatus::kOutOfMemory;
+  }
+  const std::size_t stride = rows.size() / std::size_t(pixels.height);
+  const PngStatus status =
+      CompressRows(rows, stride, pixels.height, options, sink);
   if (status != PngStatus::kOk) return status;
   Chunk iend("IEND", 0);
   return iend.Send(0, sink) ? PngStatus::kOk : PngStatus::kSinkFailed;

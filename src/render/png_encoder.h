@@ -137,6 +137,31 @@ enum class PngStatus : std::uint8_t {
   kOutOfMemory,  // zlib could not get its state
 };
 
+// PixelBands: a picture handed over a band of rows at a time (a page drawn
+// band by band), so that the whole of it is never held: a page at 1588 x
+// 2214 is 14 MB drawn whole, and fresh memory of that size cost the
+// process more than drawing and compressing the page.
+class PixelBands {
+ public:
+  virtual ~PixelBands() = default;
+
+  // The rows [first, first + count) of the picture, in its layout, rows
+  // top-down without padding; valid until the next call. The encoder asks
+  // for the bands in order from the top, and asks for the picture a second
+  // time only when it has colours other than greys.
+  virtual std::span<const std::uint8_t> Rows(int first, int count) = 0;
+};
+
+// A picture as bands: its size and layout, and the rows asked for at once
+// (the last band may be shorter).
+struct BandedPixels {
+  int width = 0;
+  int height = 0;
+  PixelLayout layout = PixelLayout::kRgb;
+  int band_rows = 0;
+  PixelBands* bands = nullptr;
+};
+
 // The largest width or height the encoder takes.
 inline constexpr int kMaxPngSide = 1 << 16;
 
@@ -149,6 +174,17 @@ inline constexpr int kMaxPngSide = 1 << 16;
 // has had part of the file; the caller discards it.
 [[nodiscard]] PngStatus EncodePng(const RgbPixels& pixels, const ByteSink& sink,
                                   const PngOptions& options = {});
+
+// EncodePngBands: the PNG file EncodePng writes for the same pixels, byte
+// for byte, from a picture handed over in bands. Memory holds the packed
+// rows and one band. A page of greys (the usual report page) is surveyed
+// and its grey levels kept as the bands pass, so its bands are asked for
+// once; a picture with other colours is surveyed first and packed from its
+// bands the second time. kBadPicture also when a band comes back of the
+// wrong size.
+[[nodiscard]] PngStatus EncodePngBands(const BandedPixels& pixels,
+                                       const ByteSink& sink,
+                                       const PngOptions& options = {});
 
 // The same into a string (for tests and small pictures).
 [[nodiscard]] PngStatus EncodePngToString(const RgbPixels& pixels,

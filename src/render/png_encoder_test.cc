@@ -382,6 +382,92 @@ TEST(PngEncoderTest, FourBytePixelsEncodeAsTheSamePicture) {
   }
 }
 
+// Hands out the rows of a whole picture band by band, counting the calls
+// and checking that the bands come in order.
+class BandsOf final : public PixelBands {
+ public:
+  BandsOf(std::span<const std::uint8_t> pixels, std::size_t row_bytes)
+      : pixels_(pixels), row_bytes_(row_bytes) {}
+  std::span<const std::uint8_t> Rows(int first, int count) override {
+    EXPECT_TRUE(first == next_ || first == 0) << first;
+    next_ = first + count;
+    ++calls;
+    return pixels_.subspan(std::size_t(first) * row_bytes_,
+                           std::size_t(count) * row_bytes_ + short_by);
+  }
+  int calls = 0;
+  std::ptrdiff_t short_by = 0;
+
+ private:
+  std::span<const std::uint8_t> pixels_;
+  std::size_t row_bytes_;
+  int next_ = 0;
+};
+
+// A picture in bands, of every form and either layout, at band heights
+// that split rows every way (one row, a few, more than the picture), gives
+// the bytes of the picture whole. Only a picture with colours other than
+// greys has its bands asked for twice; a band of the wrong size is refused.
+TEST(PngEncoderTest, BandsEncodeAsThePictureWhole) {
+  std::mt19937 rng(17);
+  Picture large(700, 400);  // compressed in two halves
+  for (int y = 0; y < 400; y += 3) {
+    for (int x = y % 50; x < 700; x += 7) large.Set(x, y, 0x10101u * (x % 256));
+  }
+  Picture rows_repeat(33, 40, 0x336699);  // runs of repeated rows
+  for (int x = 0; x < 33; x += 2) rows_repeat.Set(x, 20, 0x000000);
+  const std::vector<Picture> pictures = {
+      Page(0),    Page(2),         Page(12),    Page(200),
+      Page(3000), Page(300, true), rows_repeat, large};
+  for (const Picture& p : pictures) {
+    for (PixelLayout layout : {PixelLayout::kRgb, PixelLayout::kXrgb32}) {
+      const std::vector<std::uint8_t> words = AsXrgb32(p, rng);
+      const bool four = layout == PixelLayout::kXrgb32;
+      const std::span<const std::uint8_t> bytes =
+          four ? std::span<const std::uint8_t>(words) : p.rgb;
+      const std::size_t row_bytes = std::size_t(p.width) * (four ? 4 : 3);
+      for (PngFilter filter : {PngFilter::kNone, PngFilter::kAdaptive}) {
+        std::string whole;
+        ASSERT_EQ(EncodePngToString(p.View(), &whole, {.filter = filter}),
+                  PngStatus::kOk);
+        bool greys = true;
+        for (std::size_t i = 0; i < p.rgb.size(); i += 3) {
+          greys = greys && p.rgb[i] == p.rgb[i + 1] && p.rgb[i] == p.rgb[i + 2];
+        }
+        for (int band_rows : {1, 7, 64, 1000}) {
+          SCOPED_TRACE(testing::Message()
+                       << p.width << " x " << p.height << ", layout "
+                       << int(layout) << ", filter " << int(filter) << ", "
+                       << band_rows << " rows a band");
+          BandsOf bands(bytes, row_bytes);
+          std::string banded;
+          ASSERT_EQ(
+              EncodePngBands({p.width, p.height, layout, band_rows, &bands},
+                             [&banded](std::string_view data) {
+                               banded.append(data);
+                               return true;
+                             },
+                             {.filter = filter}),
+              PngStatus::kOk);
+          EXPECT_EQ(banded, whole);
+          // A page of greys is drawn once; other pictures twice, the first
+          // pass stopping where a 257th colour comes.
+          const int per_pass = (p.height + band_rows - 1) / band_rows;
+          EXPECT_GE(bands.calls, greys ? per_pass : per_pass + 1);
+          EXPECT_LE(bands.calls, greys ? per_pass : 2 * per_pass);
+        }
+      }
+    }
+  }
+  Picture small = Page(12);
+  BandsOf short_band(small.rgb, std::size_t(small.width) * 3);
+  short_band.short_by = -1;
+  EXPECT_EQ(EncodePngBands(
+                {small.width, small.height, PixelLayout::kRgb, 8, &short_band},
+                [](std::string_view) { return true; }),
+            PngStatus::kBadPicture);
+}
+
 TEST(PngAdlerTest, AgreesWithZlibAcrossLengthsAndSplits) {
   // Lengths around the 16-byte steps and the stretch after which the sums
   // are reduced; all-0xFF bytes give the largest sums.
