@@ -66,28 +66,28 @@ class RenderPagePictures final : public PagePictures {
  public:
   PictureOutcome DrawPng(std::span<const std::uint8_t> page, int width,
                          int height, ByteSink& sink) override {
-    // One raster a thread, reused from page to page, so that a run
-    // allocates it once for each thread that draws.
-    thread_local render::Raster raster;
-    // The encoder reads the page as it was drawn, 4 bytes a pixel.
-    PictureOutcome outcome = OutcomeOf(render::RenderRaster(
-        page, width, height, &raster, render::PixelLayout::kXrgb32));
-    if (outcome.code == PictureCode::kFailed) return outcome;
-    if (raster.width != width || raster.height != height) {
-      // Nothing could be drawn (no metafile): the picture stays white.
-      raster.width = width;
-      raster.height = height;
-      raster.layout = render::PixelLayout::kRgb;
-      raster.rgb.assign(static_cast<std::size_t>(width) * height * 3, 0xFF);
+    const auto to_sink = [&sink](std::string_view data) {
+      sink.Take(data);
+      return true;
+    };
+    // Drawn a band at a time and encoded as the bands come.
+    render::PageBands bands(page, width, height);
+    if (!bands.drawable()) {
+      const PictureOutcome outcome = OutcomeOf(bands.status());
+      if (outcome.code == PictureCode::kFailed) return outcome;
+      // Nothing can be drawn (no metafile): the picture stays white.
+      thread_local std::vector<std::uint8_t> white;
+      white.assign(static_cast<std::size_t>(width) * height * 3, 0xFF);
+      if (render::EncodePng(render::RgbPixels{width, height, white}, to_sink,
+                            kPageOptions) != render::PngStatus::kOk) {
+        return {PictureCode::kFailed, "the picture cannot be encoded as PNG"};
+      }
+      return outcome;
     }
-    const render::PngStatus encoded = render::EncodePng(
-        render::RgbPixels{raster.width, raster.height, raster.rgb,
-                          raster.layout},
-        [&sink](std::string_view data) {
-          sink.Take(data);
-          return true;
-        },
-        kPageOptions);
+    const render::PngStatus encoded =
+        render::EncodePngBands(bands.pixels(), to_sink, kPageOptions);
+    const PictureOutcome outcome = OutcomeOf(bands.status());
+    if (outcome.code == PictureCode::kFailed) return outcome;
     if (encoded != render::PngStatus::kOk) {
       return {PictureCode::kFailed, "the picture cannot be encoded as PNG"};
     }

@@ -156,6 +156,56 @@ struct Raster {
                                         int width, int height, Raster* out,
                                         PixelLayout layout = PixelLayout::kRgb);
 
+// PageBands: the page of `wmf` drawn at `width` x `height` pixels onto
+// white a band of rows at a time, for EncodePngBands. Each band is drawn
+// by playing the page onto a surface of just those rows (the drawing
+// library leaves out what falls outside them), so the pixels are those
+// RenderRaster draws, and memory holds one band: a thread's band buffer is
+// kept for its next page. Drawn whole once instead: a page file over
+// kMaxBandedPageBytes, whose records would be played once a band; a page
+// with curves, polygons, or dashed or dotted lines, which the drawing
+// library can shade otherwise where it cuts them at a band's edge; and
+// every page where the backend cannot draw part of one (Windows). Report
+// pages of text, rules and boxes are drawn in bands.
+class PageBands final : public PixelBands {
+ public:
+  // Checks the size and the headers as RenderRaster does; status() says
+  // how that went until a band is drawn. `band_rows` (for tests): the rows
+  // of a band; 0 chooses (as many as fill a large page of memory, and at
+  // least 16).
+  PageBands(std::span<const std::uint8_t> wmf, int width, int height,
+            int band_rows = 0);
+  ~PageBands() override;
+  PageBands(const PageBands&) = delete;
+  PageBands& operator=(const PageBands&) = delete;
+
+  // Whether the page can be drawn (size and headers are good); only then
+  // may Rows be called.
+  bool drawable() const { return drawable_; }
+
+  // How the page was drawn: after the first band, as RenderRaster's
+  // status (kMalformed: what was drawn before the faulty record); before,
+  // the checks' (kNotAMetafile and kInvalidArgument: nothing to draw).
+  const RenderStatus& status() const { return status_; }
+
+  // The picture for EncodePngBands.
+  BandedPixels pixels();
+
+  std::span<const std::uint8_t> Rows(int first, int count) override;
+
+ private:
+  struct Impl;
+  std::span<const std::uint8_t> wmf_;
+  int width_, height_;
+  int band_rows_;
+  bool drawable_ = false;
+  RenderStatus status_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The largest page file PageBands draws band by band.
+inline constexpr std::size_t kMaxBandedPageBytes = 256 * 1024;
+
 // ByteSink: receives output bytes in order; returns false to fail the
 // output (the render call then reports kOutputFailed).
 using ByteSink = std::function<bool(std::string_view)>;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string>
@@ -14,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "render/dc_state.h"
 #include "render/player.h"
+#include "render/record_functions.h"
 #include "render/render.h"
 #include "render/wmf_reader.h"
 
@@ -204,6 +207,118 @@ RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
   out->width = width;
   out->height = height;
   return status;
+}
+
+// The bytes of a band: one large page of memory, which stays in the
+// processor's cache while it is drawn, surveyed and packed. A page at
+// density 2 (1268 x 1768) is drawn in 5 bands of 413 rows, each band
+// playing the page's records and the drawing library leaving out most of
+// their pixels.
+constexpr std::size_t kBandBytes = kLargePageBytes;
+// The fewest rows of a band (unless the page has fewer): the drawing
+// library shades some antialiased edges of a surface one row high a step
+// differently from the same rows of a taller one.
+constexpr std::size_t kMinBandRows = 16;
+
+// Curves and polygons: cut at a band's edge, the drawing library can shade
+// what is left of them otherwise than on the whole page (by much, for
+// shapes reaching far outside it).
+constexpr std::uint16_t kCutShapes[] = {kArc,     kChord,       kEllipse,  kPie,
+                                        kPolygon, kPolyPolygon, kRoundRect};
+
+// Whether the page draws the same in bands as whole: it has no curve or
+// polygon (kCutShapes), and no dashed or dotted pen, whose dashes the
+// drawing library can start a step off at a band's edge.
+bool DrawsAlikeInBands(std::span<const std::uint8_t> wmf,
+                       const MetafileHeader& header) {
+  RecordReader records(wmf, header);
+  Record record;
+  while (records.Next(&record)) {
+    if (std::find(std::begin(kCutShapes), std::end(kCutShapes),
+                  record.function) != std::end(kCutShapes)) {
+      return false;
+    }
+    if (record.function == kCreatePenIndirect && record.params.words() >= 1) {
+      const int style = record.params.U16(0) & 0x0F;
+      if (style >= kPenDash && style <= kPenDashDotDot) return false;
+    }
+  }
+  return true;
+}
+
+struct PageBands::Impl {
+  MetafileHeader header;
+  bool whole = false;  // drawn whole once: a large page file
+  bool drawn = false;  // a band (or the whole page) has been drawn
+  Raster raster;       // the whole page, when `whole`
+};
+
+PageBands::PageBands(std::span<const std::uint8_t> wmf, int width, int height,
+                     int band_rows)
+    : wmf_(wmf),
+      width_(width),
+      height_(height),
+      band_rows_(band_rows),
+      impl_(new Impl) {
+  status_ = StartRaster(wmf, width, height, &impl_->raster, &impl_->header);
+  drawable_ = status_.ok();
+  impl_->whole = wmf.size() > kMaxBandedPageBytes ||
+                 (drawable_ && !DrawsAlikeInBands(wmf, impl_->header));
+}
+
+PageBands::~PageBands() = default;
+
+BandedPixels PageBands::pixels() {
+  std::size_t rows = static_cast<std::size_t>(std::max(height_, 1));
+  if (band_rows_ > 0) {
+    rows = std::min(rows, std::size_t(band_rows_));
+  } else if (!impl_->whole && drawable_) {
+    const std::size_t fit = kBandBytes / (std::size_t(width_) * 4);
+    rows = std::min(rows, std::max(fit, kMinBandRows));
+  }
+  return {width_, height_, PixelLayout::kXrgb32, static_cast<int>(rows), this};
+}
+
+std::span<const std::uint8_t> PageBands::Rows(int first, int count) {
+  if (!drawable_ || first < 0 || count <= 0 || first + count > height_) {
+    return {};
+  }
+  const std::size_t row = std::size_t(width_) * 4;
+  if (impl_->whole) {
+    if (!impl_->drawn) {
+      impl_->drawn = true;
+      status_ = RenderRaster(wmf_, width_, height_, &impl_->raster,
+                             PixelLayout::kXrgb32);
+    }
+    if (impl_->raster.rgb.size() != row * std::size_t(height_)) return {};
+    return std::span<const std::uint8_t>(impl_->raster.rgb)
+        .subspan(row * std::size_t(first), row * std::size_t(count));
+  }
+  // A band buffer a thread, kept for its next page.
+  thread_local std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>> band;
+  try {
+    band.assign(row * std::size_t(count), 0xFF);  // white
+  } catch (const std::bad_alloc&) {
+    band = {};
+    status_ = RenderStatus::Error(RenderCode::kOutputFailed,
+                                  "no memory for the raster");
+    return {};
+  }
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      band.data(), CAIRO_FORMAT_RGB24, width_, count, width_ * 4);
+  // The band's rows are the page's rows first to first + count.
+  cairo_surface_set_device_offset(surface, 0, -first);
+  const DeviceFrame frame{static_cast<double>(width_),
+                          static_cast<double>(height_), true, 1.0};
+  RenderStatus drawn = PlayOn(surface, wmf_, impl_->header, frame);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  // Every band plays the same records; a band that fails in the drawing
+  // library where an earlier one did not is told all the same.
+  if (!impl_->drawn || (status_.ok() && !drawn.ok()))
+    status_ = std::move(drawn);
+  impl_->drawn = true;
+  return band;
 }
 
 struct PdfDocument::Impl {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -224,6 +226,57 @@ TEST(SurfacesTest, RastersDrawnOnSeveralThreadsAtOnceAreTheSameAsAlone) {
           << "page " << page << ", thread " << t;
     }
   }
+}
+
+// A page drawn in bands of any height is the page RenderRaster draws,
+// pixel for pixel: text in several faces, sizes and angles across the
+// bands' edges, a wide pen, a hatched brush, a slanted line under a raster
+// operation, a clip, and a record cut short (the bands draw what comes
+// before it and say so).
+TEST(SurfacesTest, BandsDrawThePageRenderRasterDraws) {
+  B b(0, 0, 4000, 3000, 1000);
+  b.Rec(kSetMapMode, {8}).Rec(kSetWindowExt, {3000, 4000});
+  b.Font(-700, "Arial", 700).Select(0).Rec(kSetBkMode, {2});
+  b.Rec(kSetBkColor, {0x00FF, 0x0000}).Text(150, 250, "Bands Wg");
+  b.Font(-260, "Times New Roman", 400, 450).Select(1).Text(900, 2600, "slant");
+  b.Pen(0, 30, 0x0000FF).Select(2).Brush(2, 0x008000, 3).Select(3);
+  b.Rect(300, 1100, 3700, 1900).Rec(kMoveTo, {50, 60}).Rec(kLineTo, {3900, 80});
+  b.Rec(kSetRop2, {7}).Rec(kMoveTo, {0, 0}).Rec(kLineTo, {4000, 3000});
+  b.Rec(kIntersectClipRect, {2700, 3500, 2000, 500});
+  b.Rec(kSetRop2, {13}).Brush(0, 0x404040).Select(4).Rect(0, 0, 4000, 3000);
+  b.Raw(kPolyline, {9, 0, 1, 2});  // cut short: a count and no points
+  const Bytes page = b.Finish();
+  Raster whole;
+  const RenderStatus drawn =
+      RenderRaster(page, 400, 300, &whole, PixelLayout::kXrgb32);
+  ASSERT_EQ(drawn.code, RenderCode::kMalformed);
+  for (int band_rows : {2, 7, 16, 100, 300, 0}) {
+    SCOPED_TRACE(band_rows);
+    PageBands bands(page, 400, 300, band_rows);
+    ASSERT_TRUE(bands.drawable());
+    const BandedPixels pixels = bands.pixels();
+    ASSERT_GT(pixels.band_rows, 0);
+    for (int y = 0; y < 300; y += pixels.band_rows) {
+      const int rows = std::min(pixels.band_rows, 300 - y);
+      const std::span<const std::uint8_t> band = bands.Rows(y, rows);
+      ASSERT_EQ(band.size(), std::size_t(rows) * 400 * 4);
+      for (std::size_t i = 0; i < band.size(); i += 4) {
+        // The fourth byte of each pixel is no part of its colour.
+        ASSERT_TRUE(std::equal(
+            band.begin() + std::ptrdiff_t(i),
+            band.begin() + std::ptrdiff_t(i) + 3,
+            whole.rgb.begin() + std::ptrdiff_t(std::size_t(y) * 1600 + i)))
+            << "row " << y + i / 1600 << ", column " << i % 1600 / 4;
+      }
+    }
+    EXPECT_EQ(bands.status().code, drawn.code);
+    EXPECT_EQ(bands.status().diagnostic, drawn.diagnostic);
+  }
+  // Nothing to draw: no bands.
+  PageBands none(Bytes(40, 0), 400, 300);
+  EXPECT_FALSE(none.drawable());
+  EXPECT_EQ(none.status().code, RenderCode::kNotAMetafile);
+  EXPECT_TRUE(none.Rows(0, 10).empty());
 }
 
 }  // namespace

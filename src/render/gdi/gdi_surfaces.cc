@@ -162,6 +162,45 @@ RenderStatus RenderRaster(std::span<const std::uint8_t> wmf, int width,
   return status;
 }
 
+// The system's player draws a page whole: the bands are the rows of one
+// raster, drawn when the first is asked for.
+struct PageBands::Impl {
+  MetafileHeader header;
+  bool drawn = false;
+  Raster raster;
+};
+
+PageBands::PageBands(std::span<const std::uint8_t> wmf, int width, int height,
+                     int /*band_rows*/)
+    : wmf_(wmf),
+      width_(width),
+      height_(height),
+      band_rows_(height),
+      impl_(new Impl) {
+  status_ = StartRaster(wmf, width, height, &impl_->raster, &impl_->header);
+  drawable_ = status_.ok();
+}
+
+PageBands::~PageBands() = default;
+
+BandedPixels PageBands::pixels() {
+  return {width_, height_, PixelLayout::kRgb, height_, this};
+}
+
+std::span<const std::uint8_t> PageBands::Rows(int first, int count) {
+  if (!drawable_ || first < 0 || count <= 0 || first + count > height_) {
+    return {};
+  }
+  if (!impl_->drawn) {
+    impl_->drawn = true;
+    status_ = RenderRaster(wmf_, width_, height_, &impl_->raster);
+  }
+  const std::size_t row = std::size_t(width_) * 3;
+  if (impl_->raster.rgb.size() != row * std::size_t(height_)) return {};
+  return std::span<const std::uint8_t>(impl_->raster.rgb)
+      .subspan(row * std::size_t(first), row * std::size_t(count));
+}
+
 struct PdfDocument::Impl {};
 
 PdfDocument::PdfDocument(ByteSink /*sink*/) : impl_(new Impl) {}

@@ -361,19 +361,14 @@ int RunPng(Env& env, const ToolOptions& options, std::ostream& err) {
     err << kUsage;
     return kToolUsage;
   }
-  Raster raster;
-  // Encoded as drawn, 4 bytes a pixel: no pass to pack it first.
-  if (!PageDrawn(
-          RenderRaster(bytes, width, height, &raster, PixelLayout::kXrgb32),
-          path, err)) {
-    return kToolFailed;
-  }
-  bytes = {};  // the page file is not needed any more
+  // Drawn a band at a time and encoded as the bands come: the page is
+  // never held whole.
+  PageBands bands(bytes, width, height);
+  if (!PageDrawn(bands.status(), path, err)) return kToolFailed;
   OutputFile out(env, options.output);
   if (!out.Open(err)) return kToolFailed;
-  const PngStatus status = EncodePng(
-      RgbPixels{raster.width, raster.height, raster.rgb, raster.layout},
-      out.Sink());
+  const PngStatus status = EncodePngBands(bands.pixels(), out.Sink());
+  if (!PageDrawn(bands.status(), path, err)) return kToolFailed;
   if (status == PngStatus::kOk) {
     return out.Commit(err) ? kToolOk : kToolFailed;
   }
