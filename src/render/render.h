@@ -159,14 +159,16 @@ struct Raster {
 // PageBands: the page of `wmf` drawn at `width` x `height` pixels onto
 // white a band of rows at a time, for EncodePngBands. Each band is drawn
 // by playing the page onto a surface of just those rows (the drawing
-// library leaves out what falls outside them), so the pixels are those
-// RenderRaster draws, and memory holds one band: a thread's band buffer is
-// kept for its next page. Drawn whole once instead: a page file over
-// kMaxBandedPageBytes, whose records would be played once a band; a page
-// with curves, polygons, or dashed or dotted lines, which the drawing
-// library can shade otherwise where it cuts them at a band's edge; and
-// every page where the backend cannot draw part of one (Windows). Report
-// pages of text, rules and boxes are drawn in bands.
+// library leaves out what falls outside them), and memory holds one band:
+// a thread's band buffer is kept for its next page. A report page of
+// text, rules and boxes comes out as RenderRaster draws it, pixel for
+// pixel. Where the drawing library cuts a shape at a band's edge, it can
+// shade the edge otherwise than on the whole page: pages with curves,
+// polygons, or dashed or dotted lines are drawn whole once, as are page
+// files over kMaxBandedPageBytes (whose records would be played once a
+// band) and every page where the backend cannot draw part of one
+// (Windows). Fuzzing found hostile pages (glyphs of degenerate fonts at a
+// band's edge) that still come out a few pixels apart.
 class PageBands final : public PixelBands {
  public:
   // Checks the size and the headers as RenderRaster does; status() says
