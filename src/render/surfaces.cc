@@ -297,6 +297,8 @@ std::span<const std::uint8_t> PageBands::Rows(int first, int count) {
   // A band buffer a thread, kept for its next page.
   thread_local std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>> band;
   try {
+    // At least a whole large page, so that it is one (see kBandBytes).
+    band.reserve(std::max(kBandBytes, row * std::size_t(count)));
     band.assign(row * std::size_t(count), 0xFF);  // white
   } catch (const std::bad_alloc&) {
     band = {};
