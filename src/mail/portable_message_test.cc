@@ -72,6 +72,18 @@ TEST_F(PortableWithoutBackendTest, MissingPageEndsTheMessageAfterItsHeaders) {
   EXPECT_TRUE(eml_.ends_with(Crlf({"Content-ID: <2>", ""})));
 }
 
+// How a page is drawn, by its file's size: whole, in part, or not at all.
+PictureOutcome OutcomeBySize(std::span<const std::uint8_t> page) {
+  switch (page.size() % 3) {
+    case 0:
+      return {};
+    case 1:
+      return {PictureCode::kPartial, "damaged, drawn in part"};
+    default:
+      return {PictureCode::kFailed, "refused"};
+  }
+}
+
 // A drawing backend whose "PNG" is made of the page bytes alone, so that
 // the message shows which page went where. Earlier pages take longer, so
 // drawn on several threads the later ones are done first. By the page
@@ -89,14 +101,7 @@ class FakePictures final : public PagePictures {
     for (std::size_t at = 0; at < bytes.size(); at += 7) {
       sink.Take(std::string_view(bytes).substr(at, 7));  // odd pieces
     }
-    switch (page.size() % 3) {
-      case 0:
-        return {};
-      case 1:
-        return {PictureCode::kPartial, "damaged, drawn in part"};
-      default:
-        return {PictureCode::kFailed, "refused"};
-    }
+    return OutcomeBySize(page);
   }
   int ConcurrentDraws() const override { return threads_; }
   bool MakesPdf() const override { return true; }
@@ -113,14 +118,7 @@ class FakePictures final : public PagePictures {
     PictureOutcome AddPage(std::span<const std::uint8_t> page) override {
       std::this_thread::sleep_for(std::chrono::milliseconds(3));
       sink_.Take("page of " + std::to_string(page.size()) + " bytes\n");
-      switch (page.size() % 3) {
-        case 0:
-          return {};
-        case 1:
-          return {PictureCode::kPartial, "damaged, drawn in part"};
-        default:
-          return {PictureCode::kFailed, "refused"};
-      }
+      return OutcomeBySize(page);
     }
     bool Finish() override {
       sink_.Take("end\n");

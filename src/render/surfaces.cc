@@ -290,9 +290,7 @@ std::span<const std::uint8_t> PageBands::Rows(int first, int count) {
       status_ = RenderRaster(wmf_, width_, height_, &impl_->raster,
                              PixelLayout::kXrgb32);
     }
-    if (impl_->raster.rgb.size() != row * std::size_t(height_)) return {};
-    return std::span<const std::uint8_t>(impl_->raster.rgb)
-        .subspan(row * std::size_t(first), row * std::size_t(count));
+    return RasterRows(impl_->raster, width_, height_, first, count);
   }
   // A band buffer a thread, kept for its next page.
   thread_local std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>> band;

@@ -185,6 +185,14 @@ RenderStatus StartRaster(std::span<const std::uint8_t> wmf, int width,
   return headers;
 }
 
+std::span<const std::uint8_t> RasterRows(const Raster& raster, int width,
+                                         int height, int first, int count) {
+  const std::size_t row = std::size_t(width) * PixelBytes(raster.layout);
+  if (raster.rgb.size() != row * std::size_t(height)) return {};
+  return std::span<const std::uint8_t>(raster.rgb)
+      .subspan(row * std::size_t(first), row * std::size_t(count));
+}
+
 bool RecordReader::Next(Record* record) {
   if (done_) return false;
   ++index_;

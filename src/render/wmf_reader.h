@@ -38,6 +38,12 @@ struct MetafileHeader {
                                        int width, int height, Raster* out,
                                        MetafileHeader* header);
 
+// RasterRows: rows [first, first + count) of `raster`, a page drawn whole
+// (PageBands' bands when it draws a page whole); empty unless the raster
+// holds `width` x `height` pixels of its layout (nothing could be drawn).
+std::span<const std::uint8_t> RasterRows(const Raster& raster, int width,
+                                         int height, int first, int count);
+
 // Params: the parameter bytes of one record, read as little-endian words.
 // Reads outside the record return 0 and mark the view short; a caller
 // checks Fits() before it reads, or short() after.

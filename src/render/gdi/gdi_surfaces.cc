@@ -195,10 +195,7 @@ std::span<const std::uint8_t> PageBands::Rows(int first, int count) {
     impl_->drawn = true;
     status_ = RenderRaster(wmf_, width_, height_, &impl_->raster);
   }
-  const std::size_t row = std::size_t(width_) * 3;
-  if (impl_->raster.rgb.size() != row * std::size_t(height_)) return {};
-  return std::span<const std::uint8_t>(impl_->raster.rgb)
-      .subspan(row * std::size_t(first), row * std::size_t(count));
+  return RasterRows(impl_->raster, width_, height_, first, count);
 }
 
 struct PdfDocument::Impl {};
