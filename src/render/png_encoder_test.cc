@@ -416,9 +416,15 @@ TEST(PngEncoderTest, BandsEncodeAsThePictureWhole) {
   }
   Picture rows_repeat(33, 40, 0x336699);  // runs of repeated rows
   for (int x = 0; x < 33; x += 2) rows_repeat.Set(x, 20, 0x000000);
+  Picture few_greys(29, 11);  // greys that take a 2-bit palette
+  for (int y = 0; y < 11; ++y) {
+    for (int x = y % 3; x < 29; x += 3) {
+      few_greys.Set(x, y, (y % 2 ? 0x10u : 0x80u) * 0x010101u);
+    }
+  }
   const std::vector<Picture> pictures = {
-      Page(0),    Page(2),         Page(12),    Page(200),
-      Page(3000), Page(300, true), rows_repeat, large};
+      Page(0),         Page(2),   Page(12),    Page(200), Page(3000),
+      Page(300, true), few_greys, rows_repeat, large};
   for (const Picture& p : pictures) {
     for (PixelLayout layout : {PixelLayout::kRgb, PixelLayout::kXrgb32}) {
       const std::vector<std::uint8_t> words = AsXrgb32(p, rng);
