@@ -13,6 +13,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -31,6 +32,10 @@ struct DeviceFrame {
   double width = 0, height = 0;  // device units
   bool raster = false;  // snap to whole pixels, as a raster device does
   double pixel = 1.0;   // device units of one pixel: the width of a 0 pen
+  // The rows of the device the surface holds, [visible_top,
+  // visible_bottom): a band of a raster page. Text wholly above or below
+  // them is not laid out, since nothing of it would show.
+  double visible_top = -HUGE_VAL, visible_bottom = HUGE_VAL;
 };
 
 // The size and stretch of a font on the device.
@@ -150,6 +155,11 @@ class Player {
                                const std::vector<double>* dx) const;
   void DrawLines(const Font& font, const FaceMetrics& m, double em, double x0,
                  double base, double width);
+  // Whether level text of `font` whose baseline is at device row
+  // `baseline` (cell `ascent` over, `descent` under, in device units) is
+  // wholly outside the frame's visible rows.
+  bool OutsideVisibleRows(const Font& font, double baseline, double ascent,
+                          double descent, double em) const;
 
   // Bitmaps and raster operations (player_bitmap.cc).
   bool PatBlt(const Params& p);

@@ -128,6 +128,19 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
   if (!(size.em > 0.01)) return;
   const bool update_cp = (dc_.text_align & kAlignUpdateCp) != 0;
   const DevicePoint ref = update_cp ? Dev(dc_.cur_x, dc_.cur_y) : Dev(x, y);
+  const int h_align = dc_.text_align & kAlignCenter;
+  const int v_align = dc_.text_align & kAlignBaseline;
+  const double ascent = m.ascent * size.em, descent = m.descent * size.em;
+  const double base = v_align == kAlignBaseline ? 0
+                      : v_align == kAlignBottom ? -descent
+                                                : ascent;
+  // Level text whose lines lie wholly outside the visible rows (in another
+  // band) draws nothing; only text that moves the current position has to
+  // be laid out all the same.
+  if (!update_cp &&
+      OutsideVisibleRows(font, ref.y + base, ascent, descent, size.em)) {
+    return;
+  }
 
   // The text is laid out along the x axis of a frame at the reference
   // point, turned by the escapement.
@@ -156,15 +169,9 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
   const std::vector<double> advance = Advances(sf, glyphs, n, bytes, dx);
   double width = 0;
   for (double a : advance) width += a;
-  const int h_align = dc_.text_align & kAlignCenter;
-  const int v_align = dc_.text_align & kAlignBaseline;
   const double x0 = h_align == kAlignCenter  ? -width / 2
                     : h_align == kAlignRight ? -width
                                              : 0;
-  const double ascent = m.ascent * size.em, descent = m.descent * size.em;
-  const double base = v_align == kAlignBaseline ? 0
-                      : v_align == kAlignBottom ? -descent
-                                                : ascent;
   if (dc_.bk_mode == 2) {
     SetColor(dc_.bk_color);
     cairo_rectangle(cr_, x0, base - ascent, width, ascent + descent);
@@ -192,6 +199,18 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
     const double moved = width / dc_.mapping.ScaleX();
     dc_.cur_x += h_align == kAlignRight ? -moved : moved;
   }
+}
+
+bool Player::OutsideVisibleRows(const Font& font, double baseline,
+                                double ascent, double descent,
+                                double em) const {
+  if (font.escapement != 0) return false;  // turned: reaches along its run
+  // The cell, with an em to spare on each side for glyphs, accents and
+  // synthesized slants that reach beyond the font's stated ascent and
+  // descent, and for the rows the antialiased edges touch.
+  const double margin = em + 2 * frame_.pixel;
+  return baseline + descent + margin < frame_.visible_top ||
+         baseline - ascent - margin > frame_.visible_bottom;
 }
 
 // Underline and strike-out, in the text colour already set.

@@ -308,8 +308,10 @@ std::span<const std::uint8_t> PageBands::Rows(int first, int count) {
       band.data(), CAIRO_FORMAT_RGB24, width_, count, width_ * 4);
   // The band's rows are the page's rows first to first + count.
   cairo_surface_set_device_offset(surface, 0, -first);
-  const DeviceFrame frame{static_cast<double>(width_),
-                          static_cast<double>(height_), true, 1.0};
+  DeviceFrame frame{static_cast<double>(width_), static_cast<double>(height_),
+                    true, 1.0};
+  frame.visible_top = first;
+  frame.visible_bottom = first + count;
   RenderStatus drawn = PlayOn(surface, wmf_, impl_->header, frame);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
