@@ -333,12 +333,18 @@ void WriteBlock(const std::vector<Symbol>& symbols, bool final,
 template <typename Position>
 class MatchFinder {
  public:
-  MatchFinder(const std::uint8_t* data, std::size_t end, std::size_t stride)
+  static constexpr Position kNoPosition = std::numeric_limits<Position>::max();
+
+  // `head` (1 << kHashBits places) and `previous` (kWindow places) are the
+  // tables, all kNoPosition, or as an earlier part of the same rows left
+  // them (see MatchTables).
+  MatchFinder(const std::uint8_t* data, std::size_t end, std::size_t stride,
+              Position* head, Position* previous)
       : data_(data),
         end_(end),
         stride_(stride),
-        head_(std::size_t{1} << kHashBits, kNoPosition),
-        previous_(kWindow, kNoPosition) {}
+        head_(head),
+        previous_(previous) {}
 
   // Remembers position `i` as a place its three bytes were seen.
   void Insert(std::size_t i) {
@@ -373,7 +379,7 @@ class MatchFinder {
       for (std::size_t q = p + 1; q < run;) {
         const std::size_t slot = q % kWindow;
         const std::size_t n = std::min(run - q, kWindow - slot);
-        Position* chain = previous_.data() + slot;
+        Position* chain = previous_ + slot;
         for (std::size_t k = 0; k < n; ++k) {
           chain[k] = static_cast<Position>(q + k - 1);
         }
@@ -423,7 +429,6 @@ class MatchFinder {
 
  private:
   static constexpr std::size_t kNone = SIZE_MAX;
-  static constexpr Position kNoPosition = std::numeric_limits<Position>::max();
 
   static std::size_t Place(Position p) {
     return p == kNoPosition ? kNone : std::size_t{p};
@@ -458,14 +463,15 @@ class MatchFinder {
   const std::uint8_t* data_;
   std::size_t end_;
   std::size_t stride_;
-  std::vector<Position> head_;
-  std::vector<Position> previous_;
+  Position* head_;
+  Position* previous_;
 };
 
 template <typename Position>
 void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
-             std::size_t stride, bool last, std::vector<std::uint8_t>* out) {
-  MatchFinder<Position> finder(data, end, stride);
+             std::size_t stride, bool last, std::vector<std::uint8_t>* out,
+             Position* head, Position* previous) {
+  MatchFinder<Position> finder(data, end, stride, head, previous);
   finder.InsertRange(begin > kWindow ? begin - kWindow : 0, begin);
   BitWriter bits(out);
   std::vector<Symbol> symbols;
@@ -523,14 +529,36 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
 
 }  // namespace
 
+MatchTables::MatchTables()
+    : head_(std::size_t{1} << kHashBits,
+            MatchFinder<std::uint32_t>::kNoPosition),
+      previous_(kWindow, MatchFinder<std::uint32_t>::kNoPosition) {}
+
 void DeflateRows(const std::uint8_t* data, std::size_t begin, std::size_t end,
-                 std::size_t stride, bool last,
-                 std::vector<std::uint8_t>* out) {
+                 std::size_t stride, bool last, std::vector<std::uint8_t>* out,
+                 MatchTables* tables) {
   // Every place and the mark for none fit 32 bits below 4 GiB of rows.
   if (end < std::numeric_limits<std::uint32_t>::max()) {
-    Deflate<std::uint32_t>(data, begin, end, stride, last, out);
+    if (tables != nullptr) {
+      // The chains of places are reached only through the heads: with the
+      // heads cleared, what an earlier part left in the chains is never
+      // looked at.
+      std::fill(tables->head_.begin(), tables->head_.end(),
+                MatchFinder<std::uint32_t>::kNoPosition);
+      Deflate<std::uint32_t>(data, begin, end, stride, last, out,
+                             tables->head_.data(), tables->previous_.data());
+      return;
+    }
+    MatchTables own;
+    Deflate<std::uint32_t>(data, begin, end, stride, last, out,
+                           own.head_.data(), own.previous_.data());
   } else {
-    Deflate<std::size_t>(data, begin, end, stride, last, out);
+    using Position = std::size_t;
+    std::vector<Position> head(std::size_t{1} << kHashBits,
+                               MatchFinder<Position>::kNoPosition),
+        previous(kWindow, MatchFinder<Position>::kNoPosition);
+    Deflate<Position>(data, begin, end, stride, last, out, head.data(),
+                      previous.data());
   }
 }
 

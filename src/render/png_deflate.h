@@ -21,14 +21,35 @@
 
 namespace vellaro::render {
 
+// MatchTables: the places DeflateRows remembers while it looks for
+// matches, for a caller that compresses several parts on one thread: the
+// chains of places (128 KiB) are set up once instead of for every part,
+// and only the heads of the chains (128 KiB) are cleared for each. The
+// chains are reached only through the heads, so the bytes are those of
+// fresh tables.
+class MatchTables {
+ public:
+  MatchTables();
+
+ private:
+  friend void DeflateRows(const std::uint8_t*, std::size_t, std::size_t,
+                          std::size_t, bool, std::vector<std::uint8_t>*,
+                          MatchTables*);
+  std::vector<std::uint32_t> head_;
+  std::vector<std::uint32_t> previous_;
+};
+
 // DeflateRows: appends to `out` raw deflate blocks (no zlib header or check
 // value) holding data[begin, end) of the filtered rows in `data`, each
 // `stride` bytes long (the filter byte included). Matches may reach back
 // before `begin`, up to 32 KiB, so that a part compressed apart joins the
 // parts before it. With `last` the final block ends the stream; otherwise
-// the blocks end on a byte boundary, ready for the next part.
+// the blocks end on a byte boundary, ready for the next part. `tables`,
+// when given, are those of the parts of `data` before this one compressed
+// on this thread (see MatchTables).
 void DeflateRows(const std::uint8_t* data, std::size_t begin, std::size_t end,
-                 std::size_t stride, bool last, std::vector<std::uint8_t>* out);
+                 std::size_t stride, bool last, std::vector<std::uint8_t>* out,
+                 MatchTables* tables = nullptr);
 
 }  // namespace vellaro::render
 

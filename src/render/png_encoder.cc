@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "env/memory_advice.h"
 #include "render/png_adler.h"
 #include "render/png_deflate.h"
+#include "render/png_parts.h"
 
 namespace vellaro::render {
 namespace {
@@ -854,52 +856,33 @@ RowBuffer& KeptRows() {
 }
 
 // Compresses `filtered`, rows of `stride` bytes (the filter type first),
-// by DeflateRows in two halves at once as above, into IDAT chunks; then
-// lets go of the buffer if it is larger than is kept.
-PngStatus CompressRows(RowBuffer& filtered, std::size_t stride, int height,
-                       const PngOptions& options, const ByteSink& sink) {
-  std::vector<std::uint8_t> first, second;
-  const std::size_t total = filtered.size();
-  const bool split = total >= kSplitBytes && height >= 2;
-  const std::size_t middle = split ? std::size_t(height / 2) * stride : total;
-  // Each half's check value is computed where the half is compressed.
-  uLong first_adler = adler32_z(0, nullptr, 0), second_adler = first_adler;
-  auto compress_second = [&] {
-    DeflateRows(filtered.data(), middle, total, stride, true, &second);
-    second_adler = Adler32(static_cast<std::uint32_t>(second_adler),
-                           filtered.data() + middle, total - middle);
-  };
-  std::thread worker;
-  if (split && options.second_thread) {
-    try {
-      worker = std::thread(compress_second);
-    } catch (const std::system_error&) {
-      // No thread to be had: the second half follows the first below.
-    }
-  }
-  DeflateRows(filtered.data(), 0, middle, stride, !split, &first);
-  first_adler =
-      Adler32(static_cast<std::uint32_t>(first_adler), filtered.data(), middle);
-  if (worker.joinable()) {
-    worker.join();
-  } else if (split) {
-    compress_second();
-  }
+// by DeflateRows in parts on two threads (RowCompressor), into IDAT chunks;
+// then lets go of the buffer if it is larger than is kept. `ahead`, when
+// given, has been compressing the rows as they became final.
+PngStatus CompressRows(RowBuffer& filtered, std::size_t stride,
+                       const PngOptions& options, const ByteSink& sink,
+                       RowCompressor* ahead = nullptr) {
+  std::optional<RowCompressor> own;
+  RowCompressor* compressor =
+      ahead != nullptr ? ahead
+                       : &own.emplace(filtered.data(), filtered.size(), stride,
+                                      options.second_thread);
+  CompressedRows data;
+  const bool compressed = compressor->Finish(&data);
+  own.reset();
+  if (filtered.capacity() > kKeptRowBytes) filtered = {};
+  if (!compressed) return PngStatus::kOutOfMemory;
   IdatWriter idat(sink);
   const auto header = ZlibHeader(6);
   std::uint8_t check[4];
-  PutBigEndian(static_cast<std::uint32_t>(adler32_combine(
-                   first_adler, second_adler, z_off_t(total - middle))),
-               check);
+  PutBigEndian(data.adler, check);
   const bool sent = idat.Write(header.data(), header.size()) &&
-                    idat.Write(first.data(), first.size()) &&
-                    idat.Write(second.data(), second.size()) &&
+                    idat.Write(data.bytes.data(), data.bytes.size()) &&
                     idat.Write(check, 4) && idat.Flush();
-  if (filtered.capacity() > kKeptRowBytes) filtered = {};
   return sent ? PngStatus::kOk : PngStatus::kSinkFailed;
 }
 
-// The rows compressed by DeflateRows, in two halves at once as above.
+// The rows compressed by DeflateRows, in parts on two threads as above.
 PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
                     const PngOptions& options, const Survey& survey,
                     const ByteSink& sink) {
@@ -911,8 +894,7 @@ PngStatus WriteRows(const RgbPixels& pixels, const PngFormat& format,
     filtered = {};
     return PngStatus::kOutOfMemory;
   }
-  return CompressRows(filtered, packer.RowBytes() + 1, pixels.height, options,
-                      sink);
+  return CompressRows(filtered, packer.RowBytes() + 1, options, sink);
 }
 
 // ---- Bands ----
@@ -971,14 +953,15 @@ void GreyLevels<4>(const std::uint8_t* p, int width, std::uint8_t* levels) {
 #endif
 
 // The first pass over the bands: the survey (colours, grey levels, which
-// rows repeat the row above) and, while every pixel is grey, each pixel's
-// grey level at byte 1 + x of row y's (width + 1) bytes in `levels`.
-// True when the levels are there (a page of greys, the common case);
-// false when the picture has other colours (the survey is then whole up to
-// the 257th colour, if any). `*bad_band` is set when a band comes back of
-// the wrong size.
+// rows repeat the row above) and, while every pixel is grey, row y's
+// (width + 1) bytes in `levels` as 8-bit grey rows unfiltered: the filter
+// type 0, then each pixel's grey level. True when the levels are there (a
+// page of greys, the common case); false when the picture has other
+// colours (the survey is then whole up to the 257th colour, if any).
+// `*bad_band` is set when a band comes back of the wrong size.
+// `band_done(rows)` is called once the first `rows` rows are surveyed.
 bool SurveyBands(const BandedPixels& pixels, Survey* s, RowBuffer* levels,
-                 bool* bad_band) {
+                 bool* bad_band, const std::function<void(int)>& band_done) {
   const std::size_t row = std::size_t(pixels.width) * PixelBytes(pixels.layout);
   const std::size_t stride = std::size_t(pixels.width) + 1;
   const bool four = pixels.layout == PixelLayout::kXrgb32;
@@ -998,7 +981,11 @@ bool SurveyBands(const BandedPixels& pixels, Survey* s, RowBuffer* levels,
           r > 0 ? p - row : (y0 > 0 ? last_row.data() : nullptr);
       const bool repeats = above != nullptr && std::memcmp(p, above, row) == 0;
       s->repeats_above.push_back(repeats);
-      if (repeats) continue;
+      std::uint8_t* out = levels->data() + stride * std::size_t(y0 + r);
+      if (repeats) {
+        if (s->all_grey) std::memcpy(out, out - stride, stride);
+        continue;
+      }
       if (four) {
         SurveyRow<4>(p, p + row, s);
       } else {
@@ -1006,30 +993,37 @@ bool SurveyBands(const BandedPixels& pixels, Survey* s, RowBuffer* levels,
       }
       if (s->too_many_colors && !s->all_grey) return false;
       if (!s->all_grey) continue;  // the levels are of no use now
-      std::uint8_t* out = levels->data() + stride * std::size_t(y0 + r) + 1;
+      out[0] = static_cast<std::uint8_t>(PngFilter::kNone);
       if (four) {
-        GreyLevels<4>(p, pixels.width, out);
+        GreyLevels<4>(p, pixels.width, out + 1);
       } else {
-        GreyLevels<3>(p, pixels.width, out);
+        GreyLevels<3>(p, pixels.width, out + 1);
       }
     }
     last_row.assign(band.end() - std::ptrdiff_t(row), band.end());
+    band_done(y0 + rows);
   }
   return s->all_grey;
+}
+
+// Whether SurveyBands's rows of grey levels are the rows of `format`
+// filtered by `filter` as they are: 8-bit grey unfiltered, the usual page.
+bool LevelsAreRows(const PngFormat& format, PngFilter filter) {
+  return format.color_type == PngColorType::kGrey && format.bit_depth == 8 &&
+         filter == PngFilter::kNone;
 }
 
 // The second pass for a page of greys: each row's levels become samples of
 // `format`, packed and filtered in place of the levels (a packed row is
 // never longer than its levels, and a row is read before it is written).
-// 8-bit grey unfiltered, the usual page, leaves the levels as they are.
+// Where the levels are the rows already (LevelsAreRows), nothing is done.
 void FilterGreys(const PngFormat& format, PngFilter filter, int width,
                  const Survey& survey, RowBuffer* rows) {
+  if (LevelsAreRows(format, filter)) return;
   const int height = static_cast<int>(survey.repeats_above.size());
   const std::size_t in_stride = std::size_t(width) + 1;
   const std::size_t n =
       (std::size_t(width) * std::size_t(format.bit_depth) + 7) / 8;
-  const bool as_is = format.color_type == PngColorType::kGrey &&
-                     format.bit_depth == 8 && filter == PngFilter::kNone;
   // The sample of each level.
   const RgbPixels shape{1, 1, {}, PixelLayout::kRgb};
   const RowPacker packer(shape, format);
@@ -1047,10 +1041,6 @@ void FilterGreys(const PngFormat& format, PngFilter filter, int width,
     const bool repeats = survey.repeats_above[std::size_t(y)];
     if (repeats && filter == PngFilter::kNone) {
       std::memcpy(out, out - (n + 1), n + 1);  // the row above's bytes
-      continue;
-    }
-    if (as_is) {
-      out[0] = static_cast<std::uint8_t>(PngFilter::kNone);
       continue;
     }
     if (repeats) {
@@ -1126,12 +1116,33 @@ PngStatus EncodePngBands(const BandedPixels& pixels, const ByteSink& sink,
   if (!WellFormed(pixels)) return PngStatus::kBadPicture;
   auto survey = std::make_unique<Survey>();
   RowBuffer& rows = KeptRows();
+  // While the picture is a page of greys whose form is 8-bit grey already
+  // (more than 16 levels, none of them fitting fewer bits: more greys
+  // cannot change that), its rows are final as the bands pass unless a
+  // colour comes later: they are compressed beside the drawing of the
+  // rest.
+  std::optional<RowCompressor> ahead;
+  const std::size_t levels_stride = std::size_t(pixels.width) + 1;
+  const std::size_t levels_total = levels_stride * std::size_t(pixels.height);
+  const bool may_start = options.compressor == PngCompressor::kRows &&
+                         options.second_thread &&
+                         RowParts(levels_total, levels_stride).size() > 1;
+  const auto band_done = [&](int surveyed) {
+    if (!may_start || !survey->all_grey) return;
+    if (!ahead) {
+      if (!LevelsAreRows(FormatFromSurvey(*survey), options.filter)) return;
+      ahead.emplace(rows.data(), levels_total, levels_stride, true);
+    }
+    ahead->Ready(std::size_t(surveyed) * levels_stride);
+  };
   try {
     bool bad_band = false;
-    const bool greys = SurveyBands(pixels, survey.get(), &rows, &bad_band);
+    const bool greys =
+        SurveyBands(pixels, survey.get(), &rows, &bad_band, band_done);
     if (bad_band) return PngStatus::kBadPicture;
     const PngFormat format = FormatFromSurvey(*survey);
     const RgbPixels shape{pixels.width, pixels.height, {}, pixels.layout};
+    if (!greys || !LevelsAreRows(format, options.filter)) ahead.reset();
     if (!WriteHeader(shape, format, sink)) return PngStatus::kSinkFailed;
     if (greys) {
       FilterGreys(format, options.filter, pixels.width, *survey, &rows);
@@ -1139,12 +1150,13 @@ PngStatus EncodePngBands(const BandedPixels& pixels, const ByteSink& sink,
       return PngStatus::kBadPicture;
     }
   } catch (const std::bad_alloc&) {
+    ahead.reset();
     rows = {};
     return PngStatus::kOutOfMemory;
   }
   const std::size_t stride = rows.size() / std::size_t(pixels.height);
   const PngStatus status =
-      CompressRows(rows, stride, pixels.height, options, sink);
+      CompressRows(rows, stride, options, sink, ahead ? &*ahead : nullptr);
   if (status != PngStatus::kOk) return status;
   Chunk iend("IEND", 0);
   return iend.Send(0, sink) ? PngStatus::kOk : PngStatus::kSinkFailed;

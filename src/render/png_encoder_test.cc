@@ -414,6 +414,10 @@ TEST(PngEncoderTest, BandsEncodeAsThePictureWhole) {
   for (int y = 0; y < 400; y += 3) {
     for (int x = y % 50; x < 700; x += 7) large.Set(x, y, 0x10101u * (x % 256));
   }
+  // Greys past the half, whose compression then starts early, and a colour
+  // near the end, which makes the encoder start over.
+  Picture late_colour = large;
+  late_colour.Set(5, 390, 0x336699);
   Picture rows_repeat(33, 40, 0x336699);  // runs of repeated rows
   for (int x = 0; x < 33; x += 2) rows_repeat.Set(x, 20, 0x000000);
   Picture few_greys(29, 11);  // greys that take a 2-bit palette
@@ -424,8 +428,11 @@ TEST(PngEncoderTest, BandsEncodeAsThePictureWhole) {
   }
   const std::vector<Picture> pictures = {
       Page(0),         Page(2),   Page(12),    Page(200), Page(3000),
-      Page(300, true), few_greys, rows_repeat, large};
+      Page(300, true), few_greys, rows_repeat, large,     late_colour};
   for (const Picture& p : pictures) {
+    Picture noise(p.width, p.height);
+    for (std::uint8_t& byte : noise.rgb)
+      byte = static_cast<std::uint8_t>(rng());
     for (PixelLayout layout : {PixelLayout::kRgb, PixelLayout::kXrgb32}) {
       const std::vector<std::uint8_t> words = AsXrgb32(p, rng);
       const bool four = layout == PixelLayout::kXrgb32;
@@ -445,6 +452,13 @@ TEST(PngEncoderTest, BandsEncodeAsThePictureWhole) {
                        << p.width << " x " << p.height << ", layout "
                        << int(layout) << ", filter " << int(filter) << ", "
                        << band_rows << " rows a band");
+          // The encoder keeps its buffer of rows from picture to picture:
+          // other bytes are left in it first, so that every byte of the
+          // rows has to be written anew.
+          std::string scratch;
+          ASSERT_EQ(EncodePngToString(noise.View(), &scratch,
+                                      {.filter = PngFilter::kSub}),
+                    PngStatus::kOk);
           BandsOf bands(bytes, row_bytes);
           std::string banded;
           ASSERT_EQ(

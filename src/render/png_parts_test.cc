@@ -1,0 +1,109 @@
+#include "render/png_parts.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "render/png_deflate.h"
+
+namespace vellaro::render {
+namespace {
+
+// Rows of a page: white, with lines of marks of a few greys (so that the
+// same three bytes come back often, as in text), each row its filter byte
+// first.
+std::vector<std::uint8_t> PageRows(std::size_t width, std::size_t height) {
+  std::mt19937 rng(5);
+  std::vector<std::uint8_t> rows((width + 1) * height, 0xFF);
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* row = rows.data() + (width + 1) * y;
+    row[0] = 0;
+    if (y % 9 < 6) {
+      for (std::size_t x = 1 + rng() % 40; x <= width; x += 1 + rng() % 5) {
+        row[x] = static_cast<std::uint8_t>(rng() % 4 * 60);
+      }
+    }
+  }
+  return rows;
+}
+
+// The rows back from a zlib stream of `data` (header, data, check value).
+std::vector<std::uint8_t> Inflate(const CompressedRows& data,
+                                  std::size_t size) {
+  std::vector<std::uint8_t> stream = {0x78, 0x9C};
+  stream.insert(stream.end(), data.bytes.begin(), data.bytes.end());
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    stream.push_back(static_cast<std::uint8_t>(data.adler >> shift));
+  }
+  std::vector<std::uint8_t> out(size + 1);
+  uLongf length = out.size();
+  EXPECT_EQ(uncompress(out.data(), &length, stream.data(), stream.size()),
+            Z_OK);
+  out.resize(length);
+  return out;
+}
+
+// However the rows are cut into parts, and whether they are handed over
+// at once or band by band, on one thread or two (whose tables have seen
+// other parts and pictures before), the data is that of each part
+// compressed afresh, and inflates to the rows with the right check value.
+TEST(RowCompressorTest, PartsJoinIntoOneStreamWhateverTheThreads) {
+  for (const auto& [width, height] :
+       {std::pair<std::size_t, std::size_t>{97, 61},
+        {794, 1107},
+        {1588, 2214}}) {
+    SCOPED_TRACE(width);
+    const std::vector<std::uint8_t> rows = PageRows(width, height);
+    const std::size_t stride = width + 1;
+    const auto parts = RowParts(rows.size(), stride);
+    ASSERT_EQ(parts.front().first, 0u);
+    ASSERT_EQ(parts.back().second, rows.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_EQ(parts[i].first % stride, 0u);
+      if (i > 0) {
+        EXPECT_EQ(parts[i].first, parts[i - 1].second);
+      }
+    }
+    EXPECT_EQ(parts.size() > 1, rows.size() >= 256 * 1024);
+
+    // Each part compressed with tables of its own.
+    std::vector<std::uint8_t> fresh;
+    for (const auto& [begin, end] : parts) {
+      DeflateRows(rows.data(), begin, end, stride, end == rows.size(), &fresh);
+    }
+    CompressedRows alone;
+    {
+      RowCompressor compressor(rows.data(), rows.size(), stride, false);
+      ASSERT_TRUE(compressor.Finish(&alone));
+    }
+    EXPECT_EQ(alone.bytes, fresh);
+    EXPECT_EQ(Inflate(alone, rows.size()), rows);
+    for (std::size_t band : {std::size_t{0}, std::size_t{7}, height / 3}) {
+      SCOPED_TRACE(band);
+      RowCompressor compressor(rows.data(), rows.size(), stride, true);
+      for (std::size_t y = band; band > 0 && y < height; y += band) {
+        compressor.Ready(y * stride);
+      }
+      CompressedRows both;
+      ASSERT_TRUE(compressor.Finish(&both));
+      EXPECT_EQ(both.bytes, alone.bytes);
+      EXPECT_EQ(both.adler, alone.adler);
+    }
+  }
+}
+
+// A compressor let go of before Finish (the rows changed after all) stops
+// its second thread, whatever it was doing.
+TEST(RowCompressorTest, LetGoOfHalfWayStopsCleanly) {
+  const std::vector<std::uint8_t> rows = PageRows(1588, 2214);
+  for (std::size_t ready : {std::size_t{0}, rows.size() / 2, rows.size()}) {
+    RowCompressor compressor(rows.data(), rows.size(), 1589, true);
+    compressor.Ready(ready);
+  }
+}
+
+}  // namespace
+}  // namespace vellaro::render
