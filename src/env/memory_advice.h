@@ -21,12 +21,18 @@ inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 // whole large pages inside the block are covered: see LargePageAllocator.
 void AdviseLargePages(void* data, std::size_t size);
 
+// The smallest block LargePageAllocator puts in large pages.
+inline constexpr std::size_t kLargeBlockBytes = kLargePageBytes / 4;
+
 // LargePageAllocator: an allocator for containers of large pictures. A
-// block of kLargePageBytes or more is aligned to a large page, rounded up
+// block of kLargeBlockBytes or more is aligned to a large page, rounded up
 // to whole large pages and advised (AdviseLargePages), so that all of it
 // can be backed by large pages: a page of 794 x 1107 pixels (3.5 MB) from
 // ordinary memory held at most one, and clearing it cost some 4 ms of
-// page faults against 1 ms. Smaller blocks are ordinary memory.
+// page faults against 1 ms. Fresh memory a small page at a time is costly
+// enough that one large page serves a block of a quarter of its size
+// better (the grey levels of that page, 880 KB). Smaller blocks are
+// ordinary memory.
 template <typename T>
 struct LargePageAllocator {
   using value_type = T;
@@ -40,7 +46,7 @@ struct LargePageAllocator {
       throw std::bad_array_new_length();
     }
     const std::size_t bytes = n * sizeof(T);
-    if (bytes < kLargePageBytes) {
+    if (bytes < kLargeBlockBytes) {
       return static_cast<T*>(::operator new(bytes));
     }
     const std::size_t whole = Rounded(bytes);
@@ -51,7 +57,7 @@ struct LargePageAllocator {
 
   void deallocate(T* p, std::size_t n) noexcept {
     const std::size_t bytes = n * sizeof(T);
-    if (bytes < kLargePageBytes) {
+    if (bytes < kLargeBlockBytes) {
       ::operator delete(p);
     } else {
       ::operator delete (p, std::align_val_t{kLargePageBytes});

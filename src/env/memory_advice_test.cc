@@ -39,15 +39,16 @@ TEST(MemoryAdviceTest, KeepsWhatTheMemoryHolds) {
 // into large pages and back keeps its bytes.
 TEST(MemoryAdviceTest, LargePageAllocatorAlignsLargeBlocksAndKeepsBytes) {
   std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>> bytes;
-  for (std::size_t size : {std::size_t{1000}, kLargePageBytes - 1,
-                           kLargePageBytes, std::size_t{7} << 20}) {
+  for (std::size_t size :
+       {std::size_t{1000}, kLargeBlockBytes - 1, kLargeBlockBytes,
+        kLargePageBytes - 1, kLargePageBytes, std::size_t{7} << 20}) {
     SCOPED_TRACE(size);
     const std::size_t before = bytes.size();
     bytes.resize(size);
     for (std::size_t i = before; i < size; ++i) {
       bytes[i] = static_cast<std::uint8_t>(i * 13);
     }
-    if (bytes.capacity() >= kLargePageBytes) {
+    if (bytes.capacity() >= kLargeBlockBytes) {
       EXPECT_EQ(
           reinterpret_cast<std::uintptr_t>(bytes.data()) % kLargePageBytes, 0u);
     }
