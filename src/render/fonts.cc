@@ -291,6 +291,15 @@ FaceCache& Faces() {
   return *cache;
 }
 
+// The key of a face in the cache. Weights snap to the hundreds: 400 and
+// 401 are the same face. 0 means "any weight": normal.
+std::tuple<std::string, int, bool> KeyOf(std::string_view face, int weight,
+                                         bool italic) {
+  const int snapped =
+      weight <= 0 ? 400 : std::clamp((weight + 50) / 100 * 100, 100, 900);
+  return std::make_tuple(Lower(face), snapped, italic);
+}
+
 }  // namespace
 
 std::string SubstituteFamily(std::string_view face) {
@@ -304,11 +313,7 @@ std::string SubstituteFamily(std::string_view face) {
 ResolvedFace ResolveFace(std::string_view face, int weight, bool italic) {
   std::mutex& mutex = FaceCacheMutex();
   FaceCache* cache = &Faces();
-  // Weights snap to the hundreds: 400 and 401 are the same face. 0 means
-  // "any weight": normal.
-  const int snapped =
-      weight <= 0 ? 400 : std::clamp((weight + 50) / 100 * 100, 100, 900);
-  auto key = std::make_tuple(Lower(face), snapped, italic);
+  auto key = KeyOf(face, weight, italic);
   std::lock_guard<std::mutex> lock(mutex);
   // The cache is bounded: a hostile file naming thousands of faces gets
   // the default face once the cache is full.
@@ -323,6 +328,11 @@ ResolvedFace ResolveFace(std::string_view face, int weight, bool italic) {
   resolved.metrics = MetricsOf(resolved.face);
   cache->emplace(std::move(key), resolved);
   return resolved;
+}
+
+bool IsFaceResolved(std::string_view face, int weight, bool italic) {
+  const std::lock_guard<std::mutex> lock(FaceCacheMutex());
+  return Faces().count(KeyOf(face, weight, italic)) != 0;
 }
 
 void ForgetFace(cairo_font_face_t* face) {

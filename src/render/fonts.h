@@ -46,6 +46,10 @@ std::string SubstituteFamily(std::string_view face);
 // Liberation Sans, fontconfig's own choice serves. Thread-safe.
 ResolvedFace ResolveFace(std::string_view face, int weight, bool italic);
 
+// IsFaceResolved: whether ResolveFace(face, weight, italic) answers from
+// the cache.
+bool IsFaceResolved(std::string_view face, int weight, bool italic);
+
 // ForgetFace: drops `face` (from ResolveFace) from the cache, so that the
 // next ResolveFace for it makes a fresh one. For a face the font library
 // failed: cairo keeps such a failure with the face for good. References

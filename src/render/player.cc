@@ -51,7 +51,7 @@ const Player::Entry Player::kEntries[] = {
     {kCreateBrushIndirect, 8, &Player::CreateBrush},
     {kCreatePatternBrush, 0, &Player::CreatePatternBrush},
     {kDibCreatePatternBrush, 4, &Player::DibCreatePatternBrush},
-    {kCreateFontIndirect, 18, &Player::CreateFont},
+    {kCreateFontIndirect, kFontRecordBytes, &Player::CreateFont},
     {kCreatePalette, 4, &Player::CreatePalette},
     {kCreateRegion, 0, &Player::CreateRegion},
     {kSelectObject, 2, &Player::SelectObject},

@@ -44,6 +44,11 @@ struct FontSize {
   double stretch = 1;  // horizontal scale for a font of given width
 };
 
+// FontFromRecord: the font a CreateFontIndirect record's parameters `p`
+// (kFontRecordBytes or more) describe.
+inline constexpr std::size_t kFontRecordBytes = 18;
+Font FontFromRecord(const Params& p);
+
 class Player {
  public:
   // `work_limit` bounds the drawing work of the page (tests lower it).

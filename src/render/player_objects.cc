@@ -89,7 +89,7 @@ bool Player::DibCreatePatternBrush(const Params& p) {
 // Font: height, width, escapement, orientation, weight, then bytes for
 // italic, underline, strike-out, character set, three precisions and
 // pitch, then the face name (up to 32 bytes, ending at a zero).
-bool Player::CreateFont(const Params& p) {
+Font FontFromRecord(const Params& p) {
   Font font;
   font.height = p.I16(0);
   font.width = p.I16(1);
@@ -99,12 +99,16 @@ bool Player::CreateFont(const Params& p) {
   font.underline = p.Byte(11) != 0;
   font.strikeout = p.Byte(12) != 0;
   font.charset = p.Byte(13);
-  const std::size_t n = std::min(kFaceBytes, p.size() - 18);
-  std::span<const std::uint8_t> face = p.Bytes(18, n);
+  const std::size_t n = std::min(kFaceBytes, p.size() - kFontRecordBytes);
+  std::span<const std::uint8_t> face = p.Bytes(kFontRecordBytes, n);
   const auto zero = std::find(face.begin(), face.end(), 0);
   font.face =
       DecodeText(face.first(static_cast<std::size_t>(zero - face.begin())), 0);
-  return AddObject(font);
+  return font;
+}
+
+bool Player::CreateFont(const Params& p) {
+  return AddObject(FontFromRecord(p));
 }
 
 // Palette: a start word, the entry count, then red, green, blue and flags

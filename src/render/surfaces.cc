@@ -12,10 +12,12 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "render/dc_state.h"
+#include "render/fonts.h"
 #include "render/player.h"
 #include "render/record_functions.h"
 #include "render/render.h"
@@ -48,15 +50,21 @@ std::unique_lock<std::mutex> DrawingLock() {
 
 // Plays `wmf` (whose headers gave `header`) on a fresh context of
 // `surface`, with raster output's font rendering where `frame` is a raster.
+// How text is drawn: unhinted metrics keep text as wide as the font says
+// at every size. The caller destroys the options.
+cairo_font_options_t* TextOptions() {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  return options;
+}
+
 RenderStatus PlayOn(cairo_surface_t* surface, std::span<const std::uint8_t> wmf,
                     const MetafileHeader& header, const DeviceFrame& frame) {
   const std::unique_lock<std::mutex> drawing = DrawingLock();
   cairo_t* cr = cairo_create(surface);
-  cairo_font_options_t* options = cairo_font_options_create();
-  // Unhinted metrics keep text as wide as the font says at every size.
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_t* options = TextOptions();
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
   Player player(cr, header, frame);
@@ -246,11 +254,76 @@ bool DrawsAlikeInBands(std::span<const std::uint8_t> wmf,
   return true;
 }
 
+// The most faces of a page made ready ahead of its drawing.
+constexpr std::size_t kMostFacesAhead = 8;
+
+// The faces the page's text asks for that are not resolved yet, each
+// once, up to kMostFacesAhead.
+std::vector<Font> FacesToResolve(std::span<const std::uint8_t> wmf,
+                                 const MetafileHeader& header) {
+  std::vector<Font> faces;
+  RecordReader records(wmf, header);
+  Record record;
+  while (faces.size() < kMostFacesAhead && records.Next(&record)) {
+    if (record.function != kCreateFontIndirect ||
+        record.params.size() < kFontRecordBytes) {
+      continue;
+    }
+    Font font = FontFromRecord(record.params);
+    const bool seen =
+        std::any_of(faces.begin(), faces.end(), [&](const Font& f) {
+          return f.face == font.face && f.weight == font.weight &&
+                 f.italic == font.italic;
+        });
+    if (!seen && !IsFaceResolved(font.face, font.weight, font.italic)) {
+      faces.push_back(std::move(font));
+    }
+  }
+  return faces;
+}
+
+// Resolves `faces` and has the font library load a glyph of each as the
+// drawing will, hinted: the library's first look at a face (its tables,
+// and the hinter's study of the face's scripts) and the search of the
+// installed fonts were a fifth of the time of a page drawn in a process
+// of its own. Done beside the rest of the page's setting up.
+void ResolveAhead(const std::vector<Font>& faces) {
+  const std::unique_lock<std::mutex> drawing = DrawingLock();
+  cairo_font_options_t* options = TextOptions();
+  cairo_matrix_t size, identity;
+  cairo_matrix_init_scale(&size, 16, 16);
+  cairo_matrix_init_identity(&identity);
+  for (const Font& font : faces) {
+    const ResolvedFace face = ResolveFace(font.face, font.weight, font.italic);
+    cairo_scaled_font_t* scaled =
+        cairo_scaled_font_create(face.face, &size, &identity, options);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS &&
+        cairo_scaled_font_text_to_glyphs(scaled, 0, 0, "H", 1, &glyphs, &count,
+                                         nullptr, nullptr,
+                                         nullptr) == CAIRO_STATUS_SUCCESS) {
+      cairo_text_extents_t extents;
+      cairo_scaled_font_glyph_extents(scaled, glyphs, count, &extents);
+    }
+    cairo_glyph_free(glyphs);
+    cairo_scaled_font_destroy(scaled);
+  }
+  cairo_font_options_destroy(options);
+}
+
 struct PageBands::Impl {
   MetafileHeader header;
   bool whole = false;  // drawn whole once: a large page file
   bool drawn = false;  // a band (or the whole page) has been drawn
   Raster raster;       // the whole page, when `whole`
+  std::thread faces;   // resolving the page's faces ahead (ResolveAhead)
+
+  // Waits for the faces, if they are being resolved.
+  void FacesReady() {
+    if (faces.joinable()) faces.join();
+  }
+  ~Impl() { FacesReady(); }
 };
 
 PageBands::PageBands(std::span<const std::uint8_t> wmf, int width, int height,
@@ -264,6 +337,14 @@ PageBands::PageBands(std::span<const std::uint8_t> wmf, int width, int height,
   drawable_ = status_.ok();
   impl_->whole = wmf.size() > kMaxBandedPageBytes ||
                  (drawable_ && !DrawsAlikeInBands(wmf, impl_->header));
+  if (!drawable_) return;
+  std::vector<Font> faces = FacesToResolve(wmf, impl_->header);
+  if (faces.empty()) return;
+  try {
+    impl_->faces = std::thread(ResolveAhead, std::move(faces));
+  } catch (const std::system_error&) {
+    // No thread to be had: the drawing resolves the faces as it goes.
+  }
 }
 
 PageBands::~PageBands() = default;
@@ -287,6 +368,7 @@ std::span<const std::uint8_t> PageBands::Rows(int first, int count) {
   if (impl_->whole) {
     if (!impl_->drawn) {
       impl_->drawn = true;
+      impl_->FacesReady();
       status_ = RenderRaster(wmf_, width_, height_, &impl_->raster,
                              PixelLayout::kXrgb32);
     }
@@ -304,6 +386,7 @@ std::span<const std::uint8_t> PageBands::Rows(int first, int count) {
                                   "no memory for the raster");
     return {};
   }
+  impl_->FacesReady();
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       band.data(), CAIRO_FORMAT_RGB24, width_, count, width_ * 4);
   // The band's rows are the page's rows first to first + count.

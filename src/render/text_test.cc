@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/code_pages.h"
+#include "render/fonts.h"
 #include "render/render_test_util.h"
 
 namespace vellaro::render {
@@ -292,6 +293,18 @@ TEST(CodePagesTest, BytesDecodeByCharacterSet) {
   }
   const std::uint8_t text[] = {'a', 0x80, 0xE9};
   EXPECT_EQ(DecodeText(text, 0), "a\xE2\x82\xAC\xC3\xA9");
+}
+
+// A face once resolved is known by its name in any case, its weight to the
+// hundred and its slant, as the drawing will ask for it (a page's faces
+// are resolved ahead of its drawing only while they are not).
+TEST(TextTest, ResolvedFacesAreKnownByNameWeightAndSlant) {
+  const std::string face = "Vellaro Face Not Installed";
+  EXPECT_FALSE(IsFaceResolved(face, 700, true));
+  EXPECT_NE(ResolveFace(face, 700, true).face, nullptr);
+  EXPECT_TRUE(IsFaceResolved("VELLARO FACE NOT INSTALLED", 740, true));
+  EXPECT_FALSE(IsFaceResolved(face, 700, false));
+  EXPECT_FALSE(IsFaceResolved(face, 400, true));
 }
 
 }  // namespace
