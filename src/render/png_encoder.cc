@@ -958,14 +958,14 @@ void GreyLevels<4>(const std::uint8_t* p, int width, std::uint8_t* levels) {
 // type 0, then each pixel's grey level. True when the levels are there (a
 // page of greys, the common case); false when the picture has other
 // colours (the survey is then whole up to the 257th colour, if any).
-// `*bad_band` is set when a band comes back of the wrong size.
+// `levels` holds (width + 1) x height bytes. `*bad_band` is set when a band
+// comes back of the wrong size.
 // `band_done(rows)` is called once the first `rows` rows are surveyed.
 bool SurveyBands(const BandedPixels& pixels, Survey* s, RowBuffer* levels,
                  bool* bad_band, const std::function<void(int)>& band_done) {
   const std::size_t row = std::size_t(pixels.width) * PixelBytes(pixels.layout);
   const std::size_t stride = std::size_t(pixels.width) + 1;
   const bool four = pixels.layout == PixelLayout::kXrgb32;
-  levels->resize(stride * std::size_t(pixels.height));
   s->repeats_above.reserve(std::size_t(pixels.height));
   std::vector<std::uint8_t> last_row;  // of the band before
   for (int y0 = 0; y0 < pixels.height; y0 += pixels.band_rows) {
@@ -1120,22 +1120,23 @@ PngStatus EncodePngBands(const BandedPixels& pixels, const ByteSink& sink,
   // (more than 16 levels, none of them fitting fewer bits: more greys
   // cannot change that), its rows are final as the bands pass unless a
   // colour comes later: they are compressed beside the drawing of the
-  // rest.
+  // rest, by a compressor whose thread is started before the first band,
+  // so that it is ready when the first rows are.
   std::optional<RowCompressor> ahead;
   const std::size_t levels_stride = std::size_t(pixels.width) + 1;
   const std::size_t levels_total = levels_stride * std::size_t(pixels.height);
-  const bool may_start = options.compressor == PngCompressor::kRows &&
-                         options.second_thread &&
-                         RowParts(levels_total, levels_stride).size() > 1;
   const auto band_done = [&](int surveyed) {
-    if (!may_start || !survey->all_grey) return;
-    if (!ahead) {
-      if (!LevelsAreRows(FormatFromSurvey(*survey), options.filter)) return;
-      ahead.emplace(rows.data(), levels_total, levels_stride, true);
+    if (ahead && survey->all_grey &&
+        LevelsAreRows(FormatFromSurvey(*survey), options.filter)) {
+      ahead->Ready(std::size_t(surveyed) * levels_stride);
     }
-    ahead->Ready(std::size_t(surveyed) * levels_stride);
   };
   try {
+    rows.resize(levels_total);
+    if (options.compressor == PngCompressor::kRows && options.second_thread &&
+        RowParts(levels_total, levels_stride).size() > 1) {
+      ahead.emplace(rows.data(), levels_total, levels_stride, true);
+    }
     bool bad_band = false;
     const bool greys =
         SurveyBands(pixels, survey.get(), &rows, &bad_band, band_done);
