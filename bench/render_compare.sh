@@ -90,10 +90,14 @@ ratio() {
 
 for width in 794 1588; do
   height=$(((width * 11530 * 2 + 8270) / (8270 * 2)))
-  # vellaro-render: one process a page.
+  # vellaro-render: one process a page. Every program writes a file that is
+  # not there yet, as LibreOffice does into the folder emptied before each
+  # of its calls (on ext4, replacing a file's contents costs its closing a
+  # write-back of the new ones).
   times=()
   for ((r = 0; r < reps; r++)); do
     for page in "${pages[@]}"; do
+      rm -f "$work/out/ours.png"
       times+=("$("${timed[@]}" -- "$render" --width "$width" \
         -o "$work/out/ours.png" "$page")")
     done
@@ -143,6 +147,7 @@ for width in 794 1588; do
     times=()
     for ((r = 0; r < reps; r++)); do
       for page in "${pages[@]}"; do
+        rm -f "$work/out/wmf2gd.png"
         times+=("$("${timed[@]}" --stdout "$work/out/wmf2gd.log" -- wmf2gd \
           --maxwidth="$width" --maxheight="$height" --maxpect \
           -o "$work/out/wmf2gd.png" "$page" 2>/dev/null)")
