@@ -48,8 +48,6 @@ std::unique_lock<std::mutex> DrawingLock() {
   return std::unique_lock<std::mutex>(mutex);
 }
 
-// Plays `wmf` (whose headers gave `header`) on a fresh context of
-// `surface`, with raster output's font rendering where `frame` is a raster.
 // How text is drawn: unhinted metrics keep text as wide as the font says
 // at every size. The caller destroys the options.
 cairo_font_options_t* TextOptions() {
@@ -60,6 +58,8 @@ cairo_font_options_t* TextOptions() {
   return options;
 }
 
+// Plays `wmf` (whose headers gave `header`) on a fresh context of
+// `surface`, with raster output's font rendering where `frame` is a raster.
 RenderStatus PlayOn(cairo_surface_t* surface, std::span<const std::uint8_t> wmf,
                     const MetafileHeader& header, const DeviceFrame& frame) {
   const std::unique_lock<std::mutex> drawing = DrawingLock();
