@@ -39,8 +39,9 @@ std::vector<std::uint8_t> Inflate(const CompressedRows& data,
     stream.push_back(static_cast<std::uint8_t>(data.adler >> shift));
   }
   std::vector<std::uint8_t> out(size + 1);
-  uLongf length = out.size();
-  EXPECT_EQ(uncompress(out.data(), &length, stream.data(), stream.size()),
+  uLongf length = static_cast<uLongf>(out.size());
+  EXPECT_EQ(uncompress(out.data(), &length, stream.data(),
+                       static_cast<uLong>(stream.size())),
             Z_OK);
   out.resize(length);
   return out;
