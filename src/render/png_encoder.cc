@@ -818,30 +818,44 @@ PngStatus WritePixels(const RgbPixels& pixels, const PngFormat& format,
 // large pages where the system has them.
 using RowBuffer = std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>>;
 
+// Writes `height` rows of `n` packed bytes to `out`, each filtered by
+// `filter` with its filter type first ((n + 1) bytes a row): a row that
+// repeats the row above (`repeats(y)`) takes the row above's bytes, any
+// other is packed by `pack(y, row)` first. Row y is packed before
+// anything is written at (n + 1) * y.
+template <typename Repeats, typename Pack>
+void FilterRows(const PngFormat& format, PngFilter filter, std::size_t n,
+                int height, std::uint8_t* out, const Repeats& repeats,
+                const Pack& pack) {
+  RowFilter filterer(filter, format, n);
+  std::vector<std::uint8_t> row(n), prev(n, 0);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* at = out + (n + 1) * std::size_t(y);
+    const bool repeated = repeats(y);
+    if (repeated && filter == PngFilter::kNone) {
+      std::memcpy(at, at - (n + 1), n + 1);  // the row above's bytes
+      continue;
+    }
+    if (repeated) {
+      std::memcpy(row.data(), prev.data(), n);
+    } else {
+      pack(y, row.data());
+    }
+    filterer.Apply(row.data(), prev.data(), at);
+    row.swap(prev);
+  }
+}
+
 // Packs and filters the rows of the picture into `filtered_rows`, one
 // after another, each RowBytes() + 1 long (every byte is written).
 void FilterAll(const RowPacker& packer, const PngFormat& format,
                PngFilter filter, int height, RowBuffer* filtered_rows) {
   const std::size_t n = packer.RowBytes();
-  RowFilter filterer(filter, format, n);
-  RowBuffer& filtered = *filtered_rows;
-  filtered.resize((n + 1) * std::size_t(height));
-  std::vector<std::uint8_t> row(n), prev(n, 0);
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* out = &filtered[(n + 1) * std::size_t(y)];
-    const bool repeats = y > 0 && packer.RepeatsRowAbove(y);
-    if (repeats && filter == PngFilter::kNone) {
-      std::memcpy(out, out - (n + 1), n + 1);  // the row above's bytes
-      continue;
-    }
-    if (repeats) {
-      std::memcpy(row.data(), prev.data(), n);
-    } else {
-      packer.Pack(y, row.data());
-    }
-    filterer.Apply(row.data(), prev.data(), out);
-    row.swap(prev);
-  }
+  filtered_rows->resize((n + 1) * std::size_t(height));
+  FilterRows(
+      format, filter, n, height, filtered_rows->data(),
+      [&](int y) { return y > 0 && packer.RepeatsRowAbove(y); },
+      [&](int y, std::uint8_t* row) { packer.Pack(y, row); });
 }
 
 // The filtered rows of the pictures a thread encodes are kept for the next
@@ -1033,26 +1047,17 @@ void FilterGreys(const PngFormat& format, PngFilter filter, int width,
       samples[std::size_t(v)] = packer.Sample(std::uint32_t(v) * 0x010101u);
     }
   }
-  RowFilter filterer(filter, format, n);
-  std::vector<std::uint8_t> mapped(static_cast<std::size_t>(width)), row(n),
-      prev(n, 0);
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* out = rows->data() + (n + 1) * std::size_t(y);
-    const bool repeats = survey.repeats_above[std::size_t(y)];
-    if (repeats && filter == PngFilter::kNone) {
-      std::memcpy(out, out - (n + 1), n + 1);  // the row above's bytes
-      continue;
-    }
-    if (repeats) {
-      std::memcpy(row.data(), prev.data(), n);
-    } else {
-      const std::uint8_t* in = rows->data() + in_stride * std::size_t(y) + 1;
-      for (int x = 0; x < width; ++x) mapped[std::size_t(x)] = samples[in[x]];
-      PackBits(mapped.data(), width, format.bit_depth, row.data());
-    }
-    filterer.Apply(row.data(), prev.data(), out);
-    row.swap(prev);
-  }
+  std::vector<std::uint8_t> mapped(static_cast<std::size_t>(width));
+  FilterRows(
+      format, filter, n, height, rows->data(),
+      [&](int y) { return bool(survey.repeats_above[std::size_t(y)]); },
+      [&](int y, std::uint8_t* row) {
+        const std::uint8_t* in = rows->data() + in_stride * std::size_t(y) + 1;
+        for (int x = 0; x < width; ++x) {
+          mapped[std::size_t(x)] = samples[in[x]];
+        }
+        PackBits(mapped.data(), width, format.bit_depth, row);
+      });
   rows->resize((n + 1) * std::size_t(height));
 }
 
