@@ -754,8 +754,10 @@ std::array<std::uint8_t, 2> ZlibHeader(int level) {
   return {std::uint8_t(cmf), std::uint8_t(flg)};
 }
 
-// Pictures of at least this many filtered bytes are compressed in two
-// halves at once, the second on a thread of its own: on a page of 1588 x
+// With zlib (PngCompressor::kZlib), pictures of at least this many
+// filtered bytes are compressed in two halves at once, the second on a
+// thread of its own (the encoder's own compressor cuts a picture in parts
+// by the same measure: RowParts): on a page of 1588 x
 // 2214 the time of compression halves for some 0.1% in size. The split
 // depends on the picture alone, so the bytes are the same on any machine.
 constexpr std::size_t kSplitBytes = 256 * 1024;
