@@ -139,6 +139,33 @@ if(NOT vellaro_changelog_head MATCHES "^vellaro \\(${PROJECT_VERSION}\\) ")
 endif()
 vellaro_gzip(${vellaro_deb_dir}/changelog vellaro_changelog)
 
+# Where the programs link cairo and pixman in (src/render), the program
+# package says so in its copyright file and carries their notices, as
+# their licences ask: cairo's (used under the Mozilla Public License 1.1)
+# and pixman's (MIT), from the packages of the building system.
+set(vellaro_program_copyright ${vellaro_deb_dir}/copyright)
+get_property(vellaro_cairo_linked_in GLOBAL PROPERTY VELLARO_CAIRO_LINKED_IN)
+set(vellaro_linked_in_notices
+    /usr/share/doc/libcairo2/copyright cairo.copyright
+    /usr/share/doc/libpixman-1-0/copyright pixman.copyright)
+if(vellaro_cairo_linked_in)
+  file(READ ${vellaro_deb_dir}/copyright text)
+  string(REGEX REPLACE "(\nUpstream-Contact:[^\n]*\n)" "\\1Comment: The programs vellaro and vellaro-render contain the cairo and
+ pixman libraries, linked in. Their copyright notices and licences are in
+ cairo.copyright (cairo is used under the Mozilla Public License 1.1) and
+ pixman.copyright (the MIT licence) beside this file.\n" text "${text}")
+  set(vellaro_program_copyright ${PROJECT_BINARY_DIR}/packaging/copyright)
+  file(WRITE ${vellaro_program_copyright} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${vellaro_deb_dir}/copyright)
+  while(vellaro_linked_in_notices)
+    list(POP_FRONT vellaro_linked_in_notices notice name)
+    install(FILES ${notice} RENAME ${name}
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vellaro
+            COMPONENT program)
+  endwhile()
+endif()
+
 set(CPACK_COMPONENTS_ALL "")
 foreach(row IN LISTS vellaro_deb_packages)
   string(REGEX MATCHALL "[^ ]+" row "${row}")
@@ -150,7 +177,11 @@ foreach(row IN LISTS vellaro_deb_packages)
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_NAME ${package})
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SECTION ${section})
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SHLIBDEPS ON)
-  install(FILES ${vellaro_deb_dir}/copyright ${vellaro_changelog}
+  set(copyright ${vellaro_deb_dir}/copyright)
+  if(component STREQUAL "program")
+    set(copyright ${vellaro_program_copyright})
+  endif()
+  install(FILES ${copyright} ${vellaro_changelog}
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
           COMPONENT ${component})
 endforeach()
