@@ -12,18 +12,16 @@ namespace {
 
 constexpr std::size_t kWindow = 32768;  // how far back a match may start
 constexpr std::size_t kMinMatch = 3, kMaxMatch = 258;
-// Recent places of the same three bytes looked at for each match.
-constexpr int kChainDepth = 8;
 // A match shorter than this is deferred when the next byte starts a
 // longer one.
-constexpr std::size_t kLazyBelow = 32;
+constexpr std::size_t kLazyBelow = 8;
 // Symbols coded as one block with its own Huffman codes.
 constexpr std::size_t kBlockSymbols = 16384;
 // The farthest a match of 3, 4 and 5 bytes may reach and still cost fewer
 // bits than the bytes it stands for, as measured on report pages.
 constexpr std::size_t kFarthestShort[3] = {128, 512, 2048};
 
-constexpr int kHashBits = 15;
+constexpr int kHashBits = 14;
 
 // ---- The format's tables ----
 
@@ -328,36 +326,34 @@ void WriteBlock(const std::vector<Symbol>& symbols, bool final,
 // ---- Matches ----
 
 // Finds matches in data[begin, end) reaching back as far as the window.
-// Places are remembered as `Position`: 32 bits where the data allows, which
-// halves the tables the search walks.
+// Each match is looked for in four places: the byte before, the same
+// column one and two rows up, and the last place the same three bytes
+// were seen. On report pages nearly every match is one of the first three
+// (white runs and rows repeating the rows above): following chains of
+// older places as well made the demo's pictures 0.1% smaller and took an
+// eighth more of the time of a page. Places are remembered as `Position`:
+// 32 bits where the data allows, which halves the table.
 template <typename Position>
 class MatchFinder {
  public:
   static constexpr Position kNoPosition = std::numeric_limits<Position>::max();
 
-  // `head` (1 << kHashBits places) and `previous` (kWindow places) are the
-  // tables, all kNoPosition, or as an earlier part of the same rows left
-  // them (see MatchTables).
+  // `head` (1 << kHashBits places) is the table of last places, all
+  // kNoPosition (see MatchTables).
   MatchFinder(const std::uint8_t* data, std::size_t end, std::size_t stride,
-              Position* head, Position* previous)
-      : data_(data),
-        end_(end),
-        stride_(stride),
-        head_(head),
-        previous_(previous) {}
+              Position* head)
+      : data_(data), end_(end), stride_(stride), head_(head) {}
 
   // Remembers position `i` as a place its three bytes were seen.
   void Insert(std::size_t i) {
     if (i + kMinMatch > end_) return;
-    const std::uint32_t h = Hash(i);
-    previous_[i % kWindow] = head_[h];
-    head_[h] = static_cast<Position>(i);
+    head_[Hash(i)] = static_cast<Position>(i);
   }
 
   // Remembers positions [first, last) as Insert does each. A run of one
   // byte value (white paper, most of a page) is remembered without hashing
-  // each position: the three bytes of each are those of the one before,
-  // so each chains to the one before and the run's last takes the slot.
+  // each position: the three bytes of each are those of the one before, so
+  // the run's last takes the slot.
   void InsertRange(std::size_t first, std::size_t last) {
     const std::size_t stop =
         std::min(last, end_ - std::min(end_, kMinMatch - 1));
@@ -376,15 +372,6 @@ class MatchFinder {
         if (word != pattern) break;
       }
       while (run < stop && data_[run + 2] == v) ++run;
-      for (std::size_t q = p + 1; q < run;) {
-        const std::size_t slot = q % kWindow;
-        const std::size_t n = std::min(run - q, kWindow - slot);
-        Position* chain = previous_ + slot;
-        for (std::size_t k = 0; k < n; ++k) {
-          chain[k] = static_cast<Position>(q + k - 1);
-        }
-        q += n;
-      }
       head_[Hash(p)] = static_cast<Position>(run - 1);
       p = run;
     }
@@ -414,11 +401,8 @@ class MatchFinder {
       }
     }
     if (!done && i + kMinMatch <= end_) {
-      std::size_t j = Place(head_[Hash(i)]);
-      for (int k = 0; k < kChainDepth && j != kNone && j >= lowest && j < i;
-           ++k, j = Place(previous_[j % kWindow])) {
-        if (consider(j)) break;
-      }
+      const std::size_t j = Place(head_[Hash(i)]);
+      if (j != kNone && j >= lowest && j < i) consider(j);
     }
     if (best < kMinMatch) return 0;
     if (best < kMinMatch + 3 && *distance > kFarthestShort[best - kMinMatch]) {
@@ -464,14 +448,13 @@ class MatchFinder {
   std::size_t end_;
   std::size_t stride_;
   Position* head_;
-  Position* previous_;
 };
 
 template <typename Position>
 void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
              std::size_t stride, bool last, std::vector<std::uint8_t>* out,
-             Position* head, Position* previous) {
-  MatchFinder<Position> finder(data, end, stride, head, previous);
+             Position* head) {
+  MatchFinder<Position> finder(data, end, stride, head);
   finder.InsertRange(begin > kWindow ? begin - kWindow : 0, begin);
   BitWriter bits(out);
   std::vector<Symbol> symbols;
@@ -531,8 +514,7 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
 
 MatchTables::MatchTables()
     : head_(std::size_t{1} << kHashBits,
-            MatchFinder<std::uint32_t>::kNoPosition),
-      previous_(kWindow, MatchFinder<std::uint32_t>::kNoPosition) {}
+            MatchFinder<std::uint32_t>::kNoPosition) {}
 
 void DeflateRows(const std::uint8_t* data, std::size_t begin, std::size_t end,
                  std::size_t stride, bool last, std::vector<std::uint8_t>* out,
@@ -540,25 +522,20 @@ void DeflateRows(const std::uint8_t* data, std::size_t begin, std::size_t end,
   // Every place and the mark for none fit 32 bits below 4 GiB of rows.
   if (end < std::numeric_limits<std::uint32_t>::max()) {
     if (tables != nullptr) {
-      // The chains of places are reached only through the heads: with the
-      // heads cleared, what an earlier part left in the chains is never
-      // looked at.
       std::fill(tables->head_.begin(), tables->head_.end(),
                 MatchFinder<std::uint32_t>::kNoPosition);
       Deflate<std::uint32_t>(data, begin, end, stride, last, out,
-                             tables->head_.data(), tables->previous_.data());
+                             tables->head_.data());
       return;
     }
     MatchTables own;
     Deflate<std::uint32_t>(data, begin, end, stride, last, out,
-                           own.head_.data(), own.previous_.data());
+                           own.head_.data());
   } else {
     using Position = std::size_t;
     std::vector<Position> head(std::size_t{1} << kHashBits,
-                               MatchFinder<Position>::kNoPosition),
-        previous(kWindow, MatchFinder<Position>::kNoPosition);
-    Deflate<Position>(data, begin, end, stride, last, out, head.data(),
-                      previous.data());
+                               MatchFinder<Position>::kNoPosition);
+    Deflate<Position>(data, begin, end, stride, last, out, head.data());
   }
 }
 

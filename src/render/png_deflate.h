@@ -22,11 +22,9 @@
 namespace vellaro::render {
 
 // MatchTables: the places DeflateRows remembers while it looks for
-// matches, for a caller that compresses several parts on one thread: the
-// chains of places (128 KiB) are set up once instead of for every part,
-// and only the heads of the chains (128 KiB) are cleared for each. The
-// chains are reached only through the heads, so the bytes are those of
-// fresh tables.
+// matches (64 KiB), for a caller that compresses several parts on one
+// thread: the memory is made ready once instead of for every part, and
+// cleared for each, so the bytes are those of fresh tables.
 class MatchTables {
  public:
   MatchTables();
@@ -36,7 +34,6 @@ class MatchTables {
                           std::size_t, bool, std::vector<std::uint8_t>*,
                           MatchTables*);
   std::vector<std::uint32_t> head_;
-  std::vector<std::uint32_t> previous_;
 };
 
 // DeflateRows: appends to `out` raw deflate blocks (no zlib header or check
