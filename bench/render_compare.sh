@@ -3,14 +3,16 @@
 # same run (bench/compare.sh runs this after its own figures; it runs alone
 # too):
 #
-#   png_794 / png_1588    median wall time per page of vellaro-render
-#                         drawing one page of the demo's Goods report to
-#                         PNG at 794 x 1107 (an A4 page at 100% on a
-#                         screen) and at twice that, one process a page
+#   png_794 / png_1588    wall time per page of vellaro-render drawing
+#                         the 12 pages of the demo's Goods report to PNG
+#                         at 794 x 1107 (an A4 page at 100% on a screen)
+#                         and at twice that, one process a page started
+#                         from a shell loop (the loop's cost counted)
 #   vs_libreoffice_*      LibreOffice (soffice --headless --convert-to png,
-#                         all pages in one call; its time over the pages)
-#                         against that; target at least 20x
-#   vs_wmf2gd_*           libwmf's wmf2gd (one call a page); target 5x
+#                         the 12 pages in one call) against that, as the
+#                         median of the rounds' ratios; target at least 20x
+#   vs_wmf2gd_*           libwmf's wmf2gd (one call a page, from a shell
+#                         loop likewise); target 5x
 #   png_size_1588_KB      the average size of the PNGs of the 12 pages at
 #                         1588 wide; target under 60 KB (the largest is
 #                         printed beside it)
@@ -19,9 +21,11 @@
 #                         target: 120 pages within 10% of 12
 #
 # A peer that is not installed is skipped with a line that says so (Debian:
-# libreoffice-draw-nogui; libwmf-bin with fonts-urw-base35). Times are
-# medians of REPS runs of every page (default 3); LibreOffice's call is
-# made PEER_REPS times (default 3) after one untimed call that sets up its
+# libreoffice-draw-nogui; libwmf-bin with fonts-urw-base35). The programs
+# take turns in REPS rounds (default 5): vellaro-render's 12 pages, then
+# each peer's, so that each round's ratios are taken under the same load
+# on a machine whose speed drifts; times and ratios are the rounds'
+# medians. LibreOffice first makes one untimed call that sets up its
 # profile. Exits 1 when a target is missed.
 #
 # Usage: bench/render_compare.sh [build folder]   (default build/bench,
@@ -30,8 +34,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/bench}"
-reps="${REPS:-3}"
-peer_reps="${PEER_REPS:-3}"
+reps="${REPS:-5}"
 
 "$root/scripts/bootstrap.sh" time >&2
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -84,28 +87,63 @@ ms_per_page() {
   awk -v s="$1" -v n="$2" 'BEGIN {printf "%.1f", s * 1000 / n}'
 }
 
-ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f", a / b}'
+# The 12 pages in one timed command: for vellaro-render and wmf2gd a shell
+# loop that starts the program once a page (as a script converting a
+# report's pages would; the loop's own cost counts against them), for
+# LibreOffice its one call. Each writes into a folder emptied before
+# (outside the timing), so that every file it writes is new.
+# timed_pages NAME -> prints the seconds; the commands are set below.
+timed_pages() {
+  rm -rf "$work/out/$1"
+  mkdir -p "$work/out/$1"
+  case "$1" in
+    ours)
+      "${timed[@]}" --stdout "$work/out/ours.log" -- sh -c 'out=$1 w=$2; shift 2; n=0
+        for page; do n=$((n + 1))
+          "$0" --width "$w" -o "$out/$n.png" "$page" || exit 1; done' \
+        "$render" "$work/out/ours" "$width" "${pages[@]}" ;;
+    lo)
+      "${timed[@]}" --stdout "$work/out/lo.log" -- "${lo[@]}" \
+        --outdir "$work/out/lo" "${pages[@]}" 2>/dev/null ;;
+    wmf2gd)
+      "${timed[@]}" --stdout "$work/out/wmf2gd.log" -- sh -c 'out=$1 w=$2 h=$3; shift 3; n=0
+        for page; do n=$((n + 1))
+          wmf2gd --maxwidth="$w" --maxheight="$h" --maxpect \
+            -o "$out/$n.png" "$page" 2>/dev/null || exit 1; done' \
+        sh "$work/out/wmf2gd" "$width" "$height" "${pages[@]}" ;;
+  esac
 }
 
 for width in 794 1588; do
   height=$(((width * 11530 * 2 + 8270) / (8270 * 2)))
-  # vellaro-render: one process a page. Every program writes a file that is
-  # not there yet, as LibreOffice does into the folder emptied before each
-  # of its calls (on ext4, replacing a file's contents costs its closing a
-  # write-back of the new ones).
-  times=()
+  peers=()
+  if command -v soffice >/dev/null 2>&1; then
+    filter="png:draw_png_Export:{\"PixelWidth\":{\"type\":\"long\",\"value\":\"$width\"},\"PixelHeight\":{\"type\":\"long\",\"value\":\"$height\"}}"
+    lo=(soffice "-env:UserInstallation=file://$work/lo-profile" --headless
+        --convert-to "$filter")
+    # Sets up the profile, untimed.
+    "${lo[@]}" --outdir "$work/out/lo" "${pages[0]}" >/dev/null 2>&1
+    peers+=(lo)
+  fi
+  command -v wmf2gd >/dev/null 2>&1 && peers+=(wmf2gd)
+  # Rounds of ours and each peer in turn, so that the ratio of each round
+  # is taken under the same load; the medians of the rounds are printed.
+  declare -A times=() ratios=()
   for ((r = 0; r < reps; r++)); do
-    for page in "${pages[@]}"; do
-      rm -f "$work/out/ours.png"
-      times+=("$("${timed[@]}" -- "$render" --width "$width" \
-        -o "$work/out/ours.png" "$page")")
+    ours="$(timed_pages ours)"
+    times[ours]+=" $ours"
+    for peer in "${peers[@]}"; do
+      theirs="$(timed_pages "$peer")"
+      [ "$(ls "$work/out/$peer" | wc -l)" -eq 12 ] ||
+        { echo "$peer did not convert every page" >&2; exit 1; }
+      times[$peer]+=" $theirs"
+      ratios[$peer]+=" $(awk -v a="$theirs" -v b="$ours" 'BEGIN {print a / b}')"
     done
   done
-  ours="$(median "${times[@]}")"
-  ours_ms="$(ms_per_page "$ours" 1)"
+  # shellcheck disable=SC2086
+  ours_ms="$(ms_per_page "$(median ${times[ours]})" 12)"
   check "png_${width}_ms_per_page" "$ours_ms" 'v > 0' \
-    "ms, vellaro-render at ${width} x ${height}, median of $((reps * 12))"
+    "ms, vellaro-render at ${width} x ${height}, one process a page; median of $reps rounds of 12 pages"
   if [ "$width" -eq 1588 ]; then
     largest=0
     total=0
@@ -120,42 +158,20 @@ for width in 794 1588; do
       'v < 60' "KB, the average of the 12 pages at 1588 x ${height} (largest $(awk -v b="$largest" 'BEGIN {printf "%.1f", b / 1000}') KB); target < 60"
   fi
 
-  # LibreOffice: every page in one call, its time over the pages.
-  if command -v soffice >/dev/null 2>&1; then
-    filter="png:draw_png_Export:{\"PixelWidth\":{\"type\":\"long\",\"value\":\"$width\"},\"PixelHeight\":{\"type\":\"long\",\"value\":\"$height\"}}"
-    lo=(soffice "-env:UserInstallation=file://$work/lo-profile" --headless
-        --convert-to "$filter" --outdir "$work/out/lo")
-    "${lo[@]}" "${pages[0]}" >/dev/null 2>&1  # sets up the profile
-    times=()
-    for ((r = 0; r < peer_reps; r++)); do
-      rm -rf "$work/out/lo"
-      times+=("$("${timed[@]}" --stdout "$work/out/lo.log" -- "${lo[@]}" \
-        "${pages[@]}" 2>/dev/null)")
-    done
-    [ "$(ls "$work/out/lo" | wc -l)" -eq 12 ] ||
-      { echo "LibreOffice did not convert every page" >&2; exit 1; }
-    theirs_ms="$(ms_per_page "$(median "${times[@]}")" 12)"
-    check "vs_libreoffice_${width}" "$(ratio "$theirs_ms" "$ours_ms")" \
-      'v >= 20' "x faster: $ours_ms ms against $theirs_ms ms a page (12 in one call); target >= 20"
+  if [[ " ${peers[*]} " == *" lo "* ]]; then
+    # shellcheck disable=SC2086
+    check "vs_libreoffice_${width}" \
+      "$(awk -v v="$(median ${ratios[lo]})" 'BEGIN {printf "%.1f", v}')" \
+      'v >= 20' "x faster (median of $reps rounds): $ours_ms ms against $(ms_per_page "$(median ${times[lo]})" 12) ms a page (12 in one call); target >= 20"
   else
     skipped "vs_libreoffice_${width}" \
       "LibreOffice not installed (libreoffice-draw-nogui)"
   fi
-
-  # wmf2gd: one call a page.
-  if command -v wmf2gd >/dev/null 2>&1; then
-    times=()
-    for ((r = 0; r < reps; r++)); do
-      for page in "${pages[@]}"; do
-        rm -f "$work/out/wmf2gd.png"
-        times+=("$("${timed[@]}" --stdout "$work/out/wmf2gd.log" -- wmf2gd \
-          --maxwidth="$width" --maxheight="$height" --maxpect \
-          -o "$work/out/wmf2gd.png" "$page" 2>/dev/null)")
-      done
-    done
-    theirs_ms="$(ms_per_page "$(median "${times[@]}")" 1)"
-    check "vs_wmf2gd_${width}" "$(ratio "$theirs_ms" "$ours_ms")" 'v >= 5' \
-      "x faster: $ours_ms ms against $theirs_ms ms a page; target >= 5"
+  if [[ " ${peers[*]} " == *" wmf2gd "* ]]; then
+    # shellcheck disable=SC2086
+    check "vs_wmf2gd_${width}" \
+      "$(awk -v v="$(median ${ratios[wmf2gd]})" 'BEGIN {printf "%.1f", v}')" \
+      'v >= 5' "x faster (median of $reps rounds): $ours_ms ms against $(ms_per_page "$(median ${times[wmf2gd]})" 12) ms a page (one call a page); target >= 5"
   else
     skipped "vs_wmf2gd_${width}" \
       "wmf2gd not installed (libwmf-bin, fonts-urw-base35)"
