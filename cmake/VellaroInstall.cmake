@@ -145,9 +145,6 @@ vellaro_gzip(${vellaro_deb_dir}/changelog vellaro_changelog)
 # and pixman's (MIT), from the packages of the building system.
 set(vellaro_program_copyright ${vellaro_deb_dir}/copyright)
 get_property(vellaro_cairo_linked_in GLOBAL PROPERTY VELLARO_CAIRO_LINKED_IN)
-set(vellaro_linked_in_notices
-    /usr/share/doc/libcairo2/copyright cairo.copyright
-    /usr/share/doc/libpixman-1-0/copyright pixman.copyright)
 if(vellaro_cairo_linked_in)
   file(READ ${vellaro_deb_dir}/copyright text)
   string(REGEX REPLACE "(\nUpstream-Contact:[^\n]*\n)" "\\1Comment: The programs vellaro and vellaro-render contain the cairo and
@@ -158,12 +155,13 @@ if(vellaro_cairo_linked_in)
   file(WRITE ${vellaro_program_copyright} "${text}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${vellaro_deb_dir}/copyright)
-  while(vellaro_linked_in_notices)
-    list(POP_FRONT vellaro_linked_in_notices notice name)
-    install(FILES ${notice} RENAME ${name}
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vellaro
-            COMPONENT program)
-  endwhile()
+  install(FILES /usr/share/doc/libcairo2/copyright RENAME cairo.copyright
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vellaro
+          COMPONENT program)
+  install(FILES /usr/share/doc/libpixman-1-0/copyright
+          RENAME pixman.copyright
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vellaro
+          COMPONENT program)
 endif()
 
 set(CPACK_COMPONENTS_ALL "")
