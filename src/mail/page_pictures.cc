@@ -6,6 +6,11 @@
 
 namespace vellaro {
 
+void PreparePagePictures(const EmlExtras& extras) {
+  if (!extras.portable && !extras.pdf) return;
+  if (PagePictures* pictures = NativePagePictures()) pictures->Prepare();
+}
+
 Status ReadPageBytes(Env& env, std::string_view path,
                      std::vector<std::uint8_t>* bytes, bool* too_large) {
   bytes->clear();
@@ -14,21 +19,23 @@ Status ReadPageBytes(Env& env, std::string_view path,
   if (Status opened = env.OpenForReading(path, &file); !opened.ok()) {
     return opened;
   }
-  constexpr std::size_t kBlock = 256 * 1024;
+  // Blocks are read into a buffer of their own and appended: growing
+  // `bytes` a block ahead would clear the block first, many times the size
+  // of a report page's file, for every page.
+  constexpr std::size_t kBlock = 64 * 1024;
+  std::unique_ptr<char[]> block(new char[kBlock]);
   while (true) {
-    if (bytes->size() > kMaxDrawnPageBytes) {
+    std::size_t got = 0;
+    if (Status read = file->Read(block.get(), kBlock, &got); !read.ok()) {
+      return read;
+    }
+    if (got == 0) return Status();
+    if (bytes->size() + got > kMaxDrawnPageBytes) {
       bytes->clear();
       *too_large = true;
       return Status();
     }
-    const std::size_t at = bytes->size();
-    bytes->resize(at + kBlock);
-    std::size_t got = 0;
-    Status read =
-        file->Read(reinterpret_cast<char*>(bytes->data() + at), kBlock, &got);
-    bytes->resize(at + got);
-    if (!read.ok()) return read;
-    if (got == 0) return Status();
+    bytes->insert(bytes->end(), block.get(), block.get() + got);
   }
 }
 
