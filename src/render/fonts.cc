@@ -257,10 +257,74 @@ FontFile ConfiguredMatch(const std::string& family) {
   return found;
 }
 
+// The font library of the vector faces, and the lock under which its faces
+// are opened and closed. A library of their own: none of their faces is
+// one that the raster faces (opened by cairo in its own library) use.
+std::mutex& VectorLibraryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+FT_Library VectorLibrary() {
+  static FT_Library const library = [] {
+    FT_Library made = nullptr;
+    return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+  }();
+  return library;
+}
+
+const cairo_user_data_key_t kVectorFaceKey{};
+
+void CloseVectorFace(void* ft) {
+  const std::lock_guard<std::mutex> lock(VectorLibraryMutex());
+  FT_Done_Face(static_cast<FT_Face>(ft));
+}
+
+// A cairo face of the font file `found` names, on a face of the vector
+// library; null when the file cannot be opened there.
+cairo_font_face_t* OpenVectorFace(const FontFile& found) {
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (FcPatternGetString(found.pattern, FC_FILE, 0, &file) != FcResultMatch) {
+    return nullptr;
+  }
+  FcPatternGetInteger(found.pattern, FC_INDEX, 0, &index);
+  FT_Face ft = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(VectorLibraryMutex());
+    if (VectorLibrary() == nullptr ||
+        FT_New_Face(VectorLibrary(), reinterpret_cast<const char*>(file), index,
+                    &ft) != 0) {
+      return nullptr;
+    }
+  }
+  cairo_font_face_t* face =
+      cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_DEFAULT);
+  if (cairo_font_face_set_user_data(face, &kVectorFaceKey, ft,
+                                    &CloseVectorFace) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    CloseVectorFace(ft);
+    return nullptr;
+  }
+  return face;
+}
+
+// The cairo face of `found` for `use`.
+cairo_font_face_t* OpenFace(const FontFile& found, FaceUse use) {
+  cairo_font_face_t* face =
+      use == FaceUse::kVector ? OpenVectorFace(found) : nullptr;
+  if (face == nullptr) {
+    face = cairo_ft_font_face_create_for_pattern(found.pattern);
+  }
+  if (found.synthesize != 0)
+    cairo_ft_font_face_set_synthesize(face, found.synthesize);
+  return face;
+}
+
 // The face for `family`: the family itself when installed, else the
 // default family, else what the font configuration offers.
-cairo_font_face_t* MatchFace(const std::string& family, int weight,
-                             bool italic) {
+cairo_font_face_t* MatchFace(const std::string& family, int weight, bool italic,
+                             FaceUse use) {
   FontFile found = FindInstalled(family, weight, italic);
   if (found.pattern == nullptr) {
     found = FindInstalled(kDefaultFamily, weight, italic);
@@ -270,16 +334,14 @@ cairo_font_face_t* MatchFace(const std::string& family, int weight,
     return cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
                                       CAIRO_FONT_WEIGHT_NORMAL);
   }
-  cairo_font_face_t* face =
-      cairo_ft_font_face_create_for_pattern(found.pattern);
-  if (found.synthesize != 0)
-    cairo_ft_font_face_set_synthesize(face, found.synthesize);
+  cairo_font_face_t* face = OpenFace(found, use);
   FcPatternDestroy(found.pattern);
   return face;
 }
 
-// The faces resolved so far, by lower-cased name, weight and slant.
-using FaceCache = std::map<std::tuple<std::string, int, bool>, ResolvedFace>;
+// The faces resolved so far, by lower-cased name, weight, slant and use.
+using FaceKey = std::tuple<std::string, int, bool, FaceUse>;
+using FaceCache = std::map<FaceKey, ResolvedFace>;
 
 std::mutex& FaceCacheMutex() {
   static std::mutex mutex;
@@ -293,11 +355,10 @@ FaceCache& Faces() {
 
 // The key of a face in the cache. Weights snap to the hundreds: 400 and
 // 401 are the same face. 0 means "any weight": normal.
-std::tuple<std::string, int, bool> KeyOf(std::string_view face, int weight,
-                                         bool italic) {
+FaceKey KeyOf(std::string_view face, int weight, bool italic, FaceUse use) {
   const int snapped =
       weight <= 0 ? 400 : std::clamp((weight + 50) / 100 * 100, 100, 900);
-  return std::make_tuple(Lower(face), snapped, italic);
+  return std::make_tuple(Lower(face), snapped, italic, use);
 }
 
 }  // namespace
@@ -310,29 +371,33 @@ std::string SubstituteFamily(std::string_view face) {
   return it != std::end(kSubstitutes) ? it->family : std::string(face);
 }
 
-ResolvedFace ResolveFace(std::string_view face, int weight, bool italic) {
+ResolvedFace ResolveFace(std::string_view face, int weight, bool italic,
+                         FaceUse use) {
   std::mutex& mutex = FaceCacheMutex();
   FaceCache* cache = &Faces();
-  auto key = KeyOf(face, weight, italic);
+  auto key = KeyOf(face, weight, italic, use);
   std::lock_guard<std::mutex> lock(mutex);
   // The cache is bounded: a hostile file naming thousands of faces gets
   // the default face once the cache is full.
   if (cache->size() >= 256 && cache->find(key) == cache->end()) {
-    key = std::make_tuple(std::string(), 400, false);
+    key = std::make_tuple(std::string(), 400, false, use);
   }
   auto it = cache->find(key);
   if (it != cache->end()) return it->second;
   ResolvedFace resolved;
   resolved.face = MatchFace(SubstituteFamily(std::get<0>(key)),
-                            std::get<1>(key), std::get<2>(key));
+                            std::get<1>(key), std::get<2>(key), use);
   resolved.metrics = MetricsOf(resolved.face);
   cache->emplace(std::move(key), resolved);
   return resolved;
 }
 
-bool IsFaceResolved(std::string_view face, int weight, bool italic) {
+void LoadInstalledFonts() { (void)InstalledFonts(); }
+
+bool IsFaceResolved(std::string_view face, int weight, bool italic,
+                    FaceUse use) {
   const std::lock_guard<std::mutex> lock(FaceCacheMutex());
-  return Faces().count(KeyOf(face, weight, italic)) != 0;
+  return Faces().count(KeyOf(face, weight, italic, use)) != 0;
 }
 
 void ForgetFace(cairo_font_face_t* face) {

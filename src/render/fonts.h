@@ -28,6 +28,13 @@ struct FaceMetrics {
   double strikeout_position = 0.26;  // above the baseline
 };
 
+// FaceUse: what a face draws on. Raster pages and vector documents (PDF,
+// SVG) each have faces of their own: the font library serves one face to
+// one thread at a time, so a PDF written beside page pictures would
+// otherwise wait for the pictures' glyphs at every line of text, and they
+// for its.
+enum class FaceUse : unsigned char { kRaster, kVector };
+
 struct ResolvedFace {
   cairo_font_face_t* face = nullptr;  // owned by the cache
   FaceMetrics metrics;
@@ -43,12 +50,20 @@ std::string SubstituteFamily(std::string_view face);
 // normal) and `italic`: the installed face of SubstituteFamily(face)
 // nearest in weight and slant (made bold or oblique when it is not), or
 // Liberation Sans when that family is not installed. Never fails: without
-// Liberation Sans, fontconfig's own choice serves. Thread-safe.
-ResolvedFace ResolveFace(std::string_view face, int weight, bool italic);
+// Liberation Sans, fontconfig's own choice serves. `use` picks the set of
+// faces (the same fonts either way). Thread-safe.
+ResolvedFace ResolveFace(std::string_view face, int weight, bool italic,
+                         FaceUse use = FaceUse::kRaster);
 
-// IsFaceResolved: whether ResolveFace(face, weight, italic) answers from
-// the cache.
-bool IsFaceResolved(std::string_view face, int weight, bool italic);
+// LoadInstalledFonts: reads the list of installed fonts (the font
+// configuration's caches), which the first ResolveFace of the process does
+// otherwise. Thread-safe; the list is read once.
+void LoadInstalledFonts();
+
+// IsFaceResolved: whether ResolveFace(face, weight, italic, use) answers
+// from the cache.
+bool IsFaceResolved(std::string_view face, int weight, bool italic,
+                    FaceUse use = FaceUse::kRaster);
 
 // ForgetFace: drops `face` (from ResolveFace) from the cache, so that the
 // next ResolveFace for it makes a fresh one. For a face the font library

@@ -122,7 +122,9 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
                       const std::vector<double>* dx) {
   if (bytes.empty()) return;
   const Font& font = dc_.font;
-  const ResolvedFace face = ResolveFace(font.face, font.weight, font.italic);
+  const ResolvedFace face =
+      ResolveFace(font.face, font.weight, font.italic,
+                  frame_.raster ? FaceUse::kRaster : FaceUse::kVector);
   const FaceMetrics& m = face.metrics;
   const FontSize size = SizeOf(font, m);
   if (!(size.em > 0.01)) return;

@@ -38,12 +38,21 @@ cairo_status_t WriteToSink(void* closure, const unsigned char* data,
   return (*sink)(bytes) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// Held while a page is drawn and while a vector surface writes a page
-// (which embeds the fonts): the font backend under cairo is not relied on
-// to serve several threads at once (pages drawn on several threads came
-// out failed under load). What callers run on several threads besides
-// drawing, compressing the pictures, is most of a picture's time.
+// Held while a raster page is drawn: the font backend under cairo is not
+// relied on to serve several threads at once (pages drawn on several
+// threads came out failed under load). What callers run on several
+// threads besides drawing, compressing the pictures, is most of a
+// picture's time.
 std::unique_lock<std::mutex> DrawingLock() {
+  static std::mutex mutex;
+  return std::unique_lock<std::mutex>(mutex);
+}
+
+// The same for vector documents, held while a page is drawn and while a
+// document writes a page or its end (which embeds the fonts). Their faces
+// are their own (FaceUse::kVector), so a PDF is written beside page
+// pictures without either waiting for the other.
+std::unique_lock<std::mutex> VectorLock() {
   static std::mutex mutex;
   return std::unique_lock<std::mutex>(mutex);
 }
@@ -62,7 +71,8 @@ cairo_font_options_t* TextOptions() {
 // `surface`, with raster output's font rendering where `frame` is a raster.
 RenderStatus PlayOn(cairo_surface_t* surface, std::span<const std::uint8_t> wmf,
                     const MetafileHeader& header, const DeviceFrame& frame) {
-  const std::unique_lock<std::mutex> drawing = DrawingLock();
+  const std::unique_lock<std::mutex> drawing =
+      frame.raster ? DrawingLock() : VectorLock();
   cairo_t* cr = cairo_create(surface);
   cairo_font_options_t* options = TextOptions();
   cairo_set_font_options(cr, options);
@@ -169,6 +179,8 @@ RenderStatus Worse(RenderStatus drawn, RenderStatus surface) {
 }  // namespace
 
 bool VectorOutputAvailable() { return true; }
+
+void PrepareToDraw() { LoadInstalledFonts(); }
 
 int RasterThreads() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -419,7 +431,7 @@ PdfDocument::~PdfDocument() {
   // An unfinished document is abandoned: cairo would finish it on the way
   // out, through a sink whose owner may be gone by now.
   impl_->sink = [](std::string_view) { return false; };
-  const std::unique_lock<std::mutex> drawing = DrawingLock();
+  const std::unique_lock<std::mutex> drawing = VectorLock();
   cairo_surface_destroy(impl_->surface);
 }
 
@@ -444,7 +456,7 @@ RenderStatus PdfDocument::AddPage(std::span<const std::uint8_t> wmf) {
   const DeviceFrame frame{w, h, false, kPointsPerPixel};
   RenderStatus drawn = PlayOn(impl_->surface, wmf, header, frame);
   {
-    const std::unique_lock<std::mutex> drawing = DrawingLock();
+    const std::unique_lock<std::mutex> drawing = VectorLock();
     cairo_surface_show_page(impl_->surface);
   }
   return Worse(std::move(drawn), SurfaceStatus(impl_->surface));
@@ -455,7 +467,7 @@ RenderStatus PdfDocument::Finish() {
   impl_->finished = true;
   if (impl_->surface == nullptr) return RenderStatus::Ok();
   {
-    const std::unique_lock<std::mutex> drawing = DrawingLock();
+    const std::unique_lock<std::mutex> drawing = VectorLock();
     cairo_surface_finish(impl_->surface);
   }
   return SurfaceStatus(impl_->surface);
@@ -480,7 +492,7 @@ RenderStatus DrawSvg(std::span<const std::uint8_t> wmf,
   RenderStatus drawn =
       PlayOn(surface, wmf, header, DeviceFrame{w, h, false, 1.0});
   {
-    const std::unique_lock<std::mutex> drawing = DrawingLock();
+    const std::unique_lock<std::mutex> drawing = VectorLock();
     cairo_surface_finish(surface);
   }
   RenderStatus status = Worse(std::move(drawn), SurfaceStatus(surface));

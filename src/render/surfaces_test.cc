@@ -184,7 +184,9 @@ TEST(SurfacesTest, ARefusingSinkFailsTheOutput) {
 
 // Rasters drawn on several threads at once, each thread drawing every
 // page in an order of its own while the font cache is still empty, are the
-// rasters drawn alone: nothing of one drawing reaches another.
+// rasters drawn alone: nothing of one drawing reaches another. PDF
+// documents of the same pages written beside them (on faces of their own)
+// hold every page's text.
 TEST(SurfacesTest, RastersDrawnOnSeveralThreadsAtOnceAreTheSameAsAlone) {
   const std::vector<std::pair<std::string_view, int>> faces = {
       {"Arial", 400},
@@ -202,9 +204,27 @@ TEST(SurfacesTest, RastersDrawnOnSeveralThreadsAtOnceAreTheSameAsAlone) {
     pages.push_back(b.Finish());
   }
   constexpr int kThreads = 4;
+  constexpr int kPdfs = 2;
   std::vector<std::vector<Raster>> drawn(kThreads);
+  TempDir dir;
+  const auto pdf_path = [&](int k) {
+    return dir.path() + "/" + std::to_string(k) + ".pdf";
+  };
   {
     std::vector<std::thread> threads;
+    for (int k = 0; k < kPdfs; ++k) {
+      threads.emplace_back([&, k] {
+        std::ofstream file(pdf_path(k), std::ios::binary);
+        PdfDocument pdf([&](std::string_view bytes) {
+          file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+          return file.good();
+        });
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+          EXPECT_TRUE(pdf.AddPage(pages[(i + k) % pages.size()]).ok());
+        }
+        EXPECT_TRUE(pdf.Finish().ok());
+      });
+    }
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         drawn[t].resize(pages.size());
@@ -224,6 +244,12 @@ TEST(SurfacesTest, RastersDrawnOnSeveralThreadsAtOnceAreTheSameAsAlone) {
     for (int t = 0; t < kThreads; ++t) {
       EXPECT_TRUE(drawn[t][page].rgb == alone.rgb)
           << "page " << page << ", thread " << t;
+    }
+  }
+  for (int k = 0; k < kPdfs; ++k) {
+    const std::string text = Output("pdftotext '" + pdf_path(k) + "' -");
+    for (const auto& [face, weight] : faces) {
+      EXPECT_NE(text.find(face), std::string::npos) << face << " in " << k;
     }
   }
 }

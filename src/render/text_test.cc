@@ -307,5 +307,21 @@ TEST(TextTest, ResolvedFacesAreKnownByNameWeightAndSlant) {
   EXPECT_FALSE(IsFaceResolved(face, 400, true));
 }
 
+// Raster pages and vector documents draw with faces of their own (so that
+// neither waits for the other's glyphs), of the same fonts.
+TEST(TextTest, VectorDocumentsHaveFacesOfTheirOwnOfTheSameFonts) {
+  for (const int weight : {400, 700}) {
+    const ResolvedFace raster = ResolveFace("Arial", weight, false);
+    const ResolvedFace vector =
+        ResolveFace("Arial", weight, false, FaceUse::kVector);
+    EXPECT_NE(raster.face, vector.face);
+    EXPECT_EQ(cairo_font_face_status(vector.face), CAIRO_STATUS_SUCCESS);
+    EXPECT_DOUBLE_EQ(vector.metrics.ascent, raster.metrics.ascent);
+    EXPECT_DOUBLE_EQ(vector.metrics.avg_width, raster.metrics.avg_width);
+    EXPECT_EQ(ResolveFace("arial", weight, false, FaceUse::kVector).face,
+              vector.face);
+  }
+}
+
 }  // namespace
 }  // namespace vellaro::render
