@@ -966,7 +966,76 @@ void GreyLevels<4>(const std::uint8_t* p, int width, std::uint8_t* levels) {
     levels[x] = static_cast<std::uint8_t>(ColorAt<4>(p));
   }
 }
+
+// GreyLevels, and whether all `width` pixels are grey; `levels` is
+// written whatever the answer. Used once the survey can learn nothing more
+// from greys, so that a row is looked at once instead of twice.
+template <std::size_t N>
+bool GreyLevelsIfGrey(const std::uint8_t* p, int width, std::uint8_t* levels) {
+  bool grey = true;
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t c = ColorAt<N>(p + N * std::size_t(x));
+    grey = grey && IsGrey(c);
+    levels[x] = static_cast<std::uint8_t>(c);
+  }
+  return grey;
+}
+
+// Four bytes a pixel: a pixel 0x??RRGGBB is grey when its two low 16-bit
+// halves of the colour, RRGG and GGBB, are the same.
+template <>
+bool GreyLevelsIfGrey<4>(const std::uint8_t* p, int width,
+                         std::uint8_t* levels) {
+  const __m128i low = _mm_set1_epi32(0xFF);
+  const __m128i halves = _mm_set1_epi32(0xFFFF);
+  __m128i differ = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 16 <= width; x += 16, p += 64) {
+    __m128i w[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i px =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      differ = _mm_or_si128(
+          differ,
+          _mm_and_si128(_mm_xor_si128(px, _mm_srli_epi32(px, 8)), halves));
+      w[k] = _mm_and_si128(px, low);
+    }
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(w[0], w[1]),
+                                           _mm_packs_epi32(w[2], w[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + x), bytes);
+  }
+  bool grey = NoChanges(differ);
+  for (; x < width; ++x, p += 4) {
+    const std::uint32_t c = ColorAt<4>(p);
+    grey = grey && IsGrey(c);
+    levels[x] = static_cast<std::uint8_t>(c);
+  }
+  return grey;
+}
 #endif
+
+// Whether the survey `s` can learn nothing more from grey pixels: all seen
+// are grey, more than 16 levels (so a palette is no narrower than 8-bit
+// grey), one of them not fitting fewer bits. Only a colour can change the
+// form then.
+bool GreysSettled(const Survey& s) {
+  return s.all_grey && s.table.colors().size() > 16 &&
+         GreyDepth(s.grey_levels) == 8;
+}
+
+// Notes in `s` the grey levels of the first `height` rows of `levels`
+// (rows of `stride` bytes, the filter type first, then `width` levels).
+void NoteLevels(const std::uint8_t* levels, std::size_t stride, int width,
+                int height, Survey* s) {
+  std::array<bool, 256> seen{};
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = levels + stride * std::size_t(y) + 1;
+    for (int x = 0; x < width; ++x) seen[row[x]] = true;
+  }
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    if (seen[v]) NoteColor(v * 0x010101u, s);
+  }
+}
 
 // The first pass over the bands: the survey (colours, grey levels, which
 // rows repeat the row above) and, while every pixel is grey, row y's
@@ -984,6 +1053,7 @@ bool SurveyBands(const BandedPixels& pixels, Survey* s, RowBuffer* levels,
   const bool four = pixels.layout == PixelLayout::kXrgb32;
   s->repeats_above.reserve(std::size_t(pixels.height));
   std::vector<std::uint8_t> last_row;  // of the band before
+  bool settled = false;                // GreysSettled(*s)
   for (int y0 = 0; y0 < pixels.height; y0 += pixels.band_rows) {
     const int rows = std::min(pixels.band_rows, pixels.height - y0);
     const std::span<const std::uint8_t> band = pixels.bands->Rows(y0, rows);
@@ -1002,6 +1072,17 @@ bool SurveyBands(const BandedPixels& pixels, Survey* s, RowBuffer* levels,
         if (s->all_grey) std::memcpy(out, out - stride, stride);
         continue;
       }
+      out[0] = static_cast<std::uint8_t>(PngFilter::kNone);
+      if (settled) {
+        if (four ? GreyLevelsIfGrey<4>(p, pixels.width, out + 1)
+                 : GreyLevelsIfGrey<3>(p, pixels.width, out + 1)) {
+          continue;
+        }
+        // A colour after all: the levels of the rows above, every one of
+        // them grey, are noted first, as the survey would have.
+        NoteLevels(levels->data(), stride, pixels.width, y0 + r, s);
+        settled = false;
+      }
       if (four) {
         SurveyRow<4>(p, p + row, s);
       } else {
@@ -1009,12 +1090,12 @@ bool SurveyBands(const BandedPixels& pixels, Survey* s, RowBuffer* levels,
       }
       if (s->too_many_colors && !s->all_grey) return false;
       if (!s->all_grey) continue;  // the levels are of no use now
-      out[0] = static_cast<std::uint8_t>(PngFilter::kNone);
       if (four) {
         GreyLevels<4>(p, pixels.width, out + 1);
       } else {
         GreyLevels<3>(p, pixels.width, out + 1);
       }
+      settled = GreysSettled(*s);
     }
     last_row.assign(band.end() - std::ptrdiff_t(row), band.end());
     band_done(y0 + rows);
@@ -1040,12 +1121,15 @@ void FilterGreys(const PngFormat& format, PngFilter filter, int width,
   const std::size_t in_stride = std::size_t(width) + 1;
   const std::size_t n =
       (std::size_t(width) * std::size_t(format.bit_depth) + 7) / 8;
-  // The sample of each level.
+  // The sample of each level: of every level in grey, of those seen in a
+  // palette (which holds only those; the survey notes every level of a
+  // page that takes one).
   const RgbPixels shape{1, 1, {}, PixelLayout::kRgb};
   const RowPacker packer(shape, format);
+  const bool grey = format.color_type == PngColorType::kGrey;
   std::array<std::uint8_t, 256> samples{};
   for (int v = 0; v < 256; ++v) {
-    if (survey.grey_levels[std::size_t(v)]) {
+    if (grey || survey.grey_levels[std::size_t(v)]) {
       samples[std::size_t(v)] = packer.Sample(std::uint32_t(v) * 0x010101u);
     }
   }

@@ -180,8 +180,10 @@ inline constexpr int kMaxPngSide = 1 << 16;
 // rows and one band. A page of greys (the usual report page) is surveyed
 // and its grey levels kept as the bands pass, so its bands are asked for
 // once; a picture with other colours is surveyed first and packed from its
-// bands the second time. kBadPicture also when a band comes back of the
-// wrong size.
+// bands the second time. Once the greys seen settle the form (8-bit grey),
+// rows of greys are only checked to be grey and their levels kept; the
+// levels tell the survey what it passed over should a colour come after
+// all. kBadPicture also when a band comes back of the wrong size.
 [[nodiscard]] PngStatus EncodePngBands(const BandedPixels& pixels,
                                        const ByteSink& sink,
                                        const PngOptions& options = {});
