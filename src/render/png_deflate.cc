@@ -5,7 +5,13 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <span>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vellaro::render {
 namespace {
@@ -83,34 +89,47 @@ int DistanceCode(std::size_t distance) {
 class BitWriter {
  public:
   explicit BitWriter(std::vector<std::uint8_t>* out) : out_(out) {}
+  ~BitWriter() { Flush(); }
+  BitWriter(const BitWriter&) = delete;
+  BitWriter& operator=(const BitWriter&) = delete;
 
-  // Appends the low `count` (at most 16) bits of `value`, low bit first.
+  // Appends the low `count` (at most 32) bits of `value`, low bit first.
   // Bits are held until 32 are there, then written as four bytes.
   void Put(std::uint32_t value, int count) {
     bits_ |= static_cast<std::uint64_t>(value) << count_;
     count_ += count;
     if (count_ >= 32) {
-      const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(bits_),
-                                     static_cast<std::uint8_t>(bits_ >> 8),
-                                     static_cast<std::uint8_t>(bits_ >> 16),
-                                     static_cast<std::uint8_t>(bits_ >> 24)};
-      out_->insert(out_->end(), bytes, bytes + 4);
+      if (held_ + 4 > sizeof block_) Flush();
+      const std::uint32_t low = static_cast<std::uint32_t>(bits_);
+      std::memcpy(block_ + held_, &low, 4);
+      held_ += 4;
       bits_ >>= 32;
       count_ -= 32;
     }
   }
-  // Pads with zero bits to a whole byte and writes every byte held.
+  // Pads with zero bits to a whole byte and hands every byte to the output.
   void AlignToByte() {
     count_ = (count_ + 7) & ~7;
     for (; count_ > 0; count_ -= 8, bits_ >>= 8) {
-      out_->push_back(static_cast<std::uint8_t>(bits_));
+      if (held_ == sizeof block_) Flush();
+      block_[held_++] = static_cast<std::uint8_t>(bits_);
     }
+    Flush();
   }
 
  private:
+  // Hands the bytes gathered so far to the output: a call per few KiB
+  // instead of one per few bytes.
+  void Flush() {
+    out_->insert(out_->end(), block_, block_ + held_);
+    held_ = 0;
+  }
+
   std::vector<std::uint8_t>* out_;
-  std::uint64_t bits_ = 0;
+  std::uint64_t bits_ = 0;  // bits not yet written: fewer than 32 between calls
   int count_ = 0;
+  std::size_t held_ = 0;
+  std::uint8_t block_[4096];
 };
 
 // ---- Huffman codes ----
@@ -293,8 +312,7 @@ void WriteCodes(const Huffman& literals, const Huffman& distances,
 }
 
 // Writes `symbols` as one block with Huffman codes of its own.
-void WriteBlock(const std::vector<Symbol>& symbols, bool final,
-                BitWriter* bits) {
+void WriteBlock(std::span<const Symbol> symbols, bool final, BitWriter* bits) {
   std::vector<std::uint32_t> lit_freq(286, 0), dist_freq(30, 0);
   for (const Symbol& s : symbols) {
     if (s.distance == 0) {
@@ -314,11 +332,18 @@ void WriteBlock(const std::vector<Symbol>& symbols, bool final,
       literals.Write(bits, s.value);
       continue;
     }
-    const int lc = LengthCode(s.value), dc = DistanceCode(s.distance);
-    literals.Write(bits, 257 + static_cast<std::size_t>(lc));
-    bits->Put(s.value - kLengthBase[lc], kLengthExtra[lc]);
-    distances.Write(bits, static_cast<std::size_t>(dc));
-    bits->Put(s.distance - kDistanceBase[dc], kDistanceExtra[dc]);
+    // Each code with its extra bits in one write (at most 20 and 28 bits).
+    const auto lc = static_cast<std::size_t>(LengthCode(s.value));
+    const auto dc = static_cast<std::size_t>(DistanceCode(s.distance));
+    const std::size_t ls = 257 + lc;
+    bits->Put(literals.codes[ls] |
+                  static_cast<std::uint32_t>(s.value - kLengthBase[lc])
+                      << literals.lengths[ls],
+              literals.lengths[ls] + kLengthExtra[lc]);
+    bits->Put(distances.codes[dc] |
+                  static_cast<std::uint32_t>(s.distance - kDistanceBase[dc])
+                      << distances.lengths[dc],
+              distances.lengths[dc] + kDistanceExtra[dc]);
   }
   literals.Write(bits, kEndOfBlock);
 }
@@ -347,7 +372,7 @@ class MatchFinder {
   // Remembers position `i` as a place its three bytes were seen.
   void Insert(std::size_t i) {
     if (i + kMinMatch > end_) return;
-    head_[Hash(i)] = static_cast<Position>(i);
+    head_[i == hashed_at_ ? hash_ : Hash(i)] = static_cast<Position>(i);
   }
 
   // Remembers positions [first, last) as Insert does each. A run of one
@@ -357,11 +382,17 @@ class MatchFinder {
   void InsertRange(std::size_t first, std::size_t last) {
     const std::size_t stop =
         std::min(last, end_ - std::min(end_, kMinMatch - 1));
+    // The three bytes at p, kept from step to step (Hash of them): a step
+    // of one place brings in one byte.
+    std::uint32_t bytes = 0;
+    bool rolling = false;  // whether `bytes` are those of the place before
     for (std::size_t p = first; p < stop;) {
-      Insert(p);
+      bytes = rolling ? (bytes << 8 | data_[p + 2]) & 0xFFFFFF : Bytes(p);
+      head_[HashOf(bytes)] = static_cast<Position>(p);
       const std::uint8_t v = data_[p];
       if (data_[p + 1] != v || data_[p + 2] != v) {
         ++p;
+        rolling = true;
         continue;
       }
       // Positions up to `run` start three bytes of `v` too.
@@ -372,14 +403,15 @@ class MatchFinder {
         if (word != pattern) break;
       }
       while (run < stop && data_[run + 2] == v) ++run;
-      head_[Hash(p)] = static_cast<Position>(run - 1);
+      head_[HashOf(bytes)] = static_cast<Position>(run - 1);
       p = run;
+      rolling = false;
     }
   }
 
   // The longest worthwhile match at `i` (0 when none), its distance in
   // `*distance`.
-  std::size_t Longest(std::size_t i, std::size_t* distance) const {
+  std::size_t Longest(std::size_t i, std::size_t* distance) {
     const std::size_t lowest = i >= kWindow ? i - kWindow + 1 : 0;
     const std::size_t longest = std::min(kMaxMatch, end_ - i);
     std::size_t best = 0;
@@ -392,16 +424,16 @@ class MatchFinder {
       *distance = i - j;
       return best == longest;
     };
-    // The byte before, and the same column one and two rows up.
-    bool done = false;
-    for (std::size_t d : {std::size_t{1}, stride_, 2 * stride_}) {
-      if (d <= i && i - d >= lowest && consider(i - d)) {
-        done = true;
-        break;
-      }
-    }
+    // The byte before, and the same column one and two rows up, as far as
+    // the window reaches.
+    const std::size_t reach = i - lowest;
+    const bool done = (reach >= 1 && consider(i - 1)) ||
+                      (stride_ <= reach && consider(i - stride_)) ||
+                      (2 * stride_ <= reach && consider(i - 2 * stride_));
     if (!done && i + kMinMatch <= end_) {
-      const std::size_t j = Place(head_[Hash(i)]);
+      hash_ = Hash(i);
+      hashed_at_ = i;
+      const std::size_t j = Place(head_[hash_]);
       if (j != kNone && j >= lowest && j < i) consider(j);
     }
     if (best < kMinMatch) return 0;
@@ -418,29 +450,49 @@ class MatchFinder {
     return p == kNoPosition ? kNone : std::size_t{p};
   }
 
-  std::uint32_t Hash(std::size_t i) const {
-    const std::uint32_t v = std::uint32_t{data_[i]} << 16 |
-                            std::uint32_t{data_[i + 1]} << 8 | data_[i + 2];
-    return v * 2654435761u >> (32 - kHashBits);
+  // The three bytes at `i` as one number, the first the highest.
+  std::uint32_t Bytes(std::size_t i) const {
+    return std::uint32_t{data_[i]} << 16 | std::uint32_t{data_[i + 1]} << 8 |
+           data_[i + 2];
   }
+  static std::uint32_t HashOf(std::uint32_t bytes) {
+    return bytes * 2654435761u >> (32 - kHashBits);
+  }
+  std::uint32_t Hash(std::size_t i) const { return HashOf(Bytes(i)); }
 
-  // How many bytes from `i` repeat those from `j` (< i), eight compared at
-  // a time: most matches on a page are long runs.
+  // How many bytes from `i` repeat those from `j` (< i), sixteen compared
+  // at a time where the processor compares sixteen bytes at once (every
+  // x86-64 one), eight elsewhere: most matches on a page are long runs.
   std::size_t Length(std::size_t i, std::size_t j) const {
     const std::size_t most = std::min(kMaxMatch, end_ - i);
+    const std::uint8_t* a = data_ + i;
+    const std::uint8_t* b = data_ + j;
     std::size_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 16 <= most; n += 16) {
+      const __m128i x =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+      const __m128i y =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+      const auto equal =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+      if (equal != 0xFFFFu) {
+        return n + static_cast<std::size_t>(std::countr_one(equal));
+      }
+    }
+#endif
     for (; n + 8 <= most; n += 8) {
-      std::uint64_t a, b;
-      std::memcpy(&a, data_ + i + n, 8);
-      std::memcpy(&b, data_ + j + n, 8);
-      if (a == b) continue;
+      std::uint64_t x, y;
+      std::memcpy(&x, a + n, 8);
+      std::memcpy(&y, b + n, 8);
+      if (x == y) continue;
       if constexpr (std::endian::native == std::endian::little) {
         // The first differing byte holds the lowest differing bit.
-        return n + static_cast<std::size_t>(std::countr_zero(a ^ b) / 8);
+        return n + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
       }
       break;
     }
-    while (n < most && data_[i + n] == data_[j + n]) ++n;
+    while (n < most && a[n] == b[n]) ++n;
     return n;
   }
 
@@ -448,6 +500,10 @@ class MatchFinder {
   std::size_t end_;
   std::size_t stride_;
   Position* head_;
+  // The hash of the three bytes at `hashed_at_`, as Longest last found it
+  // for its lookup: Insert of the same place takes it from here.
+  std::uint32_t hash_ = 0;
+  std::size_t hashed_at_ = kNone;
 };
 
 template <typename Position>
@@ -457,8 +513,14 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
   MatchFinder<Position> finder(data, end, stride, head);
   finder.InsertRange(begin > kWindow ? begin - kWindow : 0, begin);
   BitWriter bits(out);
-  std::vector<Symbol> symbols;
-  symbols.reserve(kBlockSymbols);
+  // A step adds at most two symbols (a literal and a match) before the
+  // block is checked for being full.
+  const auto symbols =
+      std::make_unique_for_overwrite<Symbol[]>(kBlockSymbols + 1);
+  std::size_t count = 0;
+  auto add = [&](std::uint16_t value, std::uint16_t distance) {
+    symbols[count++] = {value, distance};
+  };
   // A match of `length` at `i`, whose places from `i + inserted` on are
   // yet to be remembered. A match of the longest length is nearly always
   // a row repeating the one above or a white run; the rows after it find
@@ -466,8 +528,8 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
   // remembered (on the demo's pages the same size, a fifth less time).
   auto match = [&](std::size_t* i, std::size_t length, std::size_t distance,
                    std::size_t inserted) {
-    symbols.push_back({static_cast<std::uint16_t>(length),
-                       static_cast<std::uint16_t>(distance)});
+    add(static_cast<std::uint16_t>(length),
+        static_cast<std::uint16_t>(distance));
     if (length == kMaxMatch) inserted = std::max(inserted, length - 2);
     finder.InsertRange(*i + inserted, *i + length);
     *i += length;
@@ -476,7 +538,7 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
     std::size_t distance = 0;
     const std::size_t length = finder.Longest(i, &distance);
     if (length == 0) {
-      symbols.push_back({data[i], 0});
+      add(data[i], 0);
       finder.Insert(i++);
     } else if (length >= kLazyBelow || i + 1 == end) {
       match(&i, length, distance, 0);
@@ -487,19 +549,19 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
       std::size_t later_distance = 0;
       const std::size_t later = finder.Longest(i + 1, &later_distance);
       if (later > length) {
-        symbols.push_back({data[i], 0});
+        add(data[i], 0);
         ++i;
         match(&i, later, later_distance, 0);
       } else {
         match(&i, length, distance, 1);
       }
     }
-    if (symbols.size() >= kBlockSymbols) {
-      WriteBlock(symbols, false, &bits);
-      symbols.clear();
+    if (count >= kBlockSymbols) {
+      WriteBlock({symbols.get(), count}, false, &bits);
+      count = 0;
     }
   }
-  WriteBlock(symbols, last, &bits);
+  WriteBlock({symbols.get(), count}, last, &bits);
   if (!last) {
     // An empty stored block brings the stream to a byte boundary.
     bits.Put(0, 3);
