@@ -58,6 +58,44 @@ __attribute__((target("ssse3"))) std::uint32_t Adler32Ssse3(
   }
   return Adler32Plain(static_cast<std::uint32_t>(s2 << 16 | s1), data, size);
 }
+
+// The same, thirty-two bytes a step.
+__attribute__((target("avx2"))) std::uint32_t Adler32Avx2(
+    std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kBlocks32PerReduction = 5552 / 32;
+  std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+  const __m256i weights = _mm256_setr_epi8(
+      32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+      14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+  const __m256i ones = _mm256_set1_epi16(1);
+  const __m256i zero = _mm256_setzero_si256();
+  while (size >= 32) {
+    std::size_t blocks = std::min(size / 32, kBlocks32PerReduction);
+    size -= blocks * 32;
+    s2 += s1 * 32 * blocks;
+    __m256i sum = zero, sums_before = zero, weighted = zero;
+    for (; blocks > 0; --blocks, data += 32) {
+      const __m256i bytes =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+      sums_before = _mm256_add_epi32(sums_before, sum);
+      sum = _mm256_add_epi32(sum, _mm256_sad_epu8(bytes, zero));
+      weighted = _mm256_add_epi32(
+          weighted,
+          _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, weights), ones));
+    }
+    s1 += Lanes(_mm_add_epi32(_mm256_castsi256_si128(sum),
+                              _mm256_extracti128_si256(sum, 1)));
+    s2 += std::uint64_t{Lanes(
+              _mm_add_epi32(_mm256_castsi256_si128(sums_before),
+                            _mm256_extracti128_si256(sums_before, 1)))} *
+              32 +
+          Lanes(_mm_add_epi32(_mm256_castsi256_si128(weighted),
+                              _mm256_extracti128_si256(weighted, 1)));
+    s1 %= kBase;
+    s2 %= kBase;
+  }
+  return Adler32Ssse3(static_cast<std::uint32_t>(s2 << 16 | s1), data, size);
+}
 #endif
 
 using Adler32Function = std::uint32_t (*)(std::uint32_t, const std::uint8_t*,
@@ -65,6 +103,7 @@ using Adler32Function = std::uint32_t (*)(std::uint32_t, const std::uint8_t*,
 
 Adler32Function Choose() {
 #if VELLARO_X86_SIMD
+  if (__builtin_cpu_supports("avx2")) return Adler32Avx2;
   if (__builtin_cpu_supports("ssse3")) return Adler32Ssse3;
 #endif
   return Adler32Plain;

@@ -489,13 +489,14 @@ TEST(PngEncoderTest, BandsEncodeAsThePictureWhole) {
 }
 
 TEST(PngAdlerTest, AgreesWithZlibAcrossLengthsAndSplits) {
-  // Lengths around the 16-byte steps and the stretch after which the sums
-  // are reduced; all-0xFF bytes give the largest sums.
+  // Lengths around the 16- and 32-byte steps and the stretches after which
+  // the sums are reduced; all-0xFF bytes give the largest sums.
   std::mt19937 random(7);
   std::vector<std::uint8_t> noise(200000), full(200000, 0xFF);
   for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(random());
   for (const auto* bytes : {&noise, &full}) {
-    for (std::size_t n : {0, 1, 15, 16, 17, 5551, 5552, 5553, 5567, 200000}) {
+    for (std::size_t n : {0, 1, 15, 16, 17, 31, 32, 33, 5536, 5537, 5551, 5552,
+                          5553, 5567, 200000}) {
       SCOPED_TRACE(n);
       const std::uint32_t want =
           static_cast<std::uint32_t>(adler32_z(1, bytes->data(), n));
