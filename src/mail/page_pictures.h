@@ -13,12 +13,19 @@
 #include "base/status.h"
 #include "env/env.h"
 #include "render/page_picture.h"
+#include "vellaro/eml_params.h"
 
 namespace vellaro {
 
 // The largest page file drawn; a larger one is read as usual for its
 // metafile part but drawn as a white page, so that memory stays bounded.
 inline constexpr std::size_t kMaxDrawnPageBytes = std::size_t{32} << 20;
+
+// PreparePagePictures: when `extras` ask for pages to be drawn (page
+// pictures or a PDF), has the drawing backend get ready on a thread of its
+// own (PagePictures::Prepare); nothing otherwise. For the program's start,
+// so that the start-up run overlaps it.
+void PreparePagePictures(const EmlExtras& extras);
 
 // ReadPageBytes: the whole file `path` into `bytes` (reusing its memory).
 // OK, or the error of the open or of a read. A file over

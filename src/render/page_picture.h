@@ -64,6 +64,12 @@ class PagePictures {
   virtual PictureOutcome DrawPng(std::span<const std::uint8_t> page, int width,
                                  int height, ByteSink& sink) = 0;
 
+  // Starts getting the drawing ready (render::PrepareToDraw) on a thread of
+  // its own and returns at once, so that the caller's work before its
+  // first page overlaps it. Optional: the first drawing does it otherwise.
+  // Idempotent; from one thread.
+  virtual void Prepare() {}
+
   // How many DrawPng calls may run at once, each on a thread of its own,
   // to keep the machine busy: at least 1 (then calls come one at a time).
   // The cairo backend: the machine's processors. The system's metafile

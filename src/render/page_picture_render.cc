@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "render/page_picture.h"
 #include "render/png_encoder.h"
@@ -94,6 +96,20 @@ class RenderPagePictures final : public PagePictures {
     return outcome;
   }
 
+  ~RenderPagePictures() override {
+    if (preparing_.joinable()) preparing_.join();
+  }
+
+  void Prepare() override {
+    if (prepared_) return;
+    prepared_ = true;
+    try {
+      preparing_ = std::thread(render::PrepareToDraw);
+    } catch (const std::system_error&) {
+      // No thread to be had: the first drawing prepares.
+    }
+  }
+
   int ConcurrentDraws() const override { return render::RasterThreads(); }
 
   bool MakesPdf() const override { return render::VectorOutputAvailable(); }
@@ -101,6 +117,10 @@ class RenderPagePictures final : public PagePictures {
   std::unique_ptr<PdfPages> StartPdf(ByteSink& sink) override {
     return std::make_unique<RenderPdfPages>(sink);
   }
+
+ private:
+  bool prepared_ = false;
+  std::thread preparing_;
 };
 
 }  // namespace

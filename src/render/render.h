@@ -102,6 +102,14 @@ struct [[nodiscard]] RenderStatus {
 // the cairo backend, false with the system player's raster-only one).
 bool VectorOutputAvailable();
 
+// PrepareToDraw: does now, on the calling thread, what the first page
+// drawn in the process would do before it could draw (the cairo backend
+// reads the list of installed fonts); nothing where there is nothing to
+// prepare. For a caller that knows pages will be drawn and has other work
+// to do first: run on a thread of its own, it takes that time off the
+// first page. Thread-safe.
+void PrepareToDraw();
+
 // RasterThreads: how many RenderRaster calls may run at once, on threads
 // of their own, to keep the machine busy. The cairo backend: the machine's
 // processors; the drawing itself goes one page at a time (the font

@@ -6,6 +6,7 @@
 
 #include "base/error_codes.h"
 #include "base/text.h"
+#include "mail/page_pictures.h"
 #include "shell/binding_scope.h"
 #include "shell/by_name_entry.h"
 #include "shell/command_tail.h"
@@ -65,6 +66,7 @@ RunOutcome RunProgram(Env& env, const KeyedFileFactory& keyed_files,
                       AppState& state, std::string_view command_tail,
                       const EmlExtras& extras) {
   BindingScope scope;
+  PreparePagePictures(extras);
   if (RunStartupReport(env, keyed_files, state) == StartupOutcome::kStopped) {
     Note(state.diagnostics, {"the start-up run stopped the program; the "
                              "command line was not read"});

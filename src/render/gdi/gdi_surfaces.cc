@@ -122,6 +122,8 @@ void CopyToRgb(const std::uint32_t* pixels, Raster* out) {
 
 }  // namespace
 
+void PrepareToDraw() {}
+
 bool VectorOutputAvailable() { return false; }
 
 // Each drawing has its own device context and bitmap, but the system's
