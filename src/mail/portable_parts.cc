@@ -60,10 +60,13 @@ void WriteAttachmentHeaders(std::string_view file_name, LineWriter& out) {
                    t::kAttachment, {}, out);
 }
 
-// The most pages read and drawn ahead of the one being written, and the
-// most bytes of page files held for them (beyond the page being written):
-// memory stays bounded whatever the number and size of the pages.
-constexpr int kMaxPagesInFlight = 4;
+// The most pages drawn at once, and the most bytes of page files held for
+// the pages read ahead (beyond the page being written): memory stays
+// bounded whatever the number and size of the pages. Twice as many pages
+// as are drawn at once are read and drawn ahead of the one being written,
+// so that a page that takes long to draw does not leave the other threads
+// without a next page.
+constexpr int kMaxConcurrentDraws = 4;
 constexpr std::size_t kMaxBytesInFlight = kMaxDrawnPageBytes;
 
 // Collects a picture in memory until its turn in the message comes.
@@ -112,18 +115,19 @@ void WritePagePng(Env& env, const AppState& state, const PageInFlight& page,
 }
 
 // The pages as PNG parts, in order. Pages are drawn several at once (as
-// many as the backend draws at once, at most kMaxPagesInFlight) while the
-// pictures drawn before them are written; page files are read here, on the
-// caller's thread, as their turn to be drawn comes. The message is the
+// many as the backend draws at once, at most kMaxConcurrentDraws) while
+// the pictures drawn before them are written; page files are read here, on
+// the caller's thread, as their turn to be drawn comes. The message is the
 // same, byte for byte, whatever the number of threads.
 EmlResult WritePagePngs(Env& env, const AppState& state,
                         const EmlParams& params, PagePictures& pictures,
                         PictureFrame frame, LineWriter& out) {
   const int threads =
-      std::clamp(pictures.ConcurrentDraws(), 1, kMaxPagesInFlight);
-  std::vector<PageInFlight> pages(static_cast<std::size_t>(threads));
+      std::clamp(pictures.ConcurrentDraws(), 1, kMaxConcurrentDraws);
+  const int window = threads > 1 ? 2 * threads : 1;  // pages in flight
+  std::vector<PageInFlight> pages(static_cast<std::size_t>(window));
   const auto slot = [&](int page) -> PageInFlight& {
-    return pages[static_cast<std::size_t>((page - 1) % threads)];
+    return pages[static_cast<std::size_t>((page - 1) % window)];
   };
   OrderedJobs jobs(threads > 1 ? threads : 0);  // after `pages`: ends first
   int read = 0;          // the pages read (and handed to the drawing) so far
@@ -132,7 +136,7 @@ EmlResult WritePagePngs(Env& env, const AppState& state,
     // Reads ahead while a page of the window is free and the bytes held
     // allow it; the page to write now is always read. An unreadable page
     // ends the reading: it is told when its turn comes.
-    while (read < params.page_count && read < page - 1 + threads &&
+    while (read < params.page_count && read < page - 1 + window &&
            (read < page || held < kMaxBytesInFlight) &&
            (read == 0 || !slot(read).unreadable)) {
       ++read;
