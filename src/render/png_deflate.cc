@@ -162,15 +162,19 @@ std::vector<int> TreeDepths(std::vector<std::uint64_t> weights) {
 // `freq` must have two symbols or more that occur.
 std::vector<std::uint8_t> CodeLengths(const std::vector<std::uint32_t>& freq,
                                       int limit) {
-  std::vector<int> symbols;
+  // The symbols that occur by rising frequency, then by value: sorted as
+  // one number each, the frequency above the symbol.
+  std::vector<std::uint64_t> keys;
   for (std::size_t s = 0; s < freq.size(); ++s) {
-    if (freq[s] != 0) symbols.push_back(static_cast<int>(s));
+    if (freq[s] != 0) keys.push_back(std::uint64_t{freq[s]} << 16 | s);
   }
-  std::sort(symbols.begin(), symbols.end(), [&](int a, int b) {
-    return std::pair(freq[a], a) < std::pair(freq[b], b);
-  });
+  std::sort(keys.begin(), keys.end());
+  std::vector<int> symbols;
   std::vector<std::uint64_t> weights;
-  for (int s : symbols) weights.push_back(freq[s]);
+  for (const std::uint64_t key : keys) {
+    symbols.push_back(static_cast<int>(key & 0xFFFF));
+    weights.push_back(key >> 16);
+  }
   std::array<int, 64> count{};
   for (int d : TreeDepths(weights)) ++count[std::min(d, limit)];
   // Too deep codes were cut to `limit`; lengthen shorter ones until the
@@ -199,6 +203,15 @@ std::vector<std::uint8_t> CodeLengths(const std::vector<std::uint32_t>& freq,
   return lengths;
 }
 
+// Each byte with its bits in the reverse order.
+constexpr auto kReversedBytes = [] {
+  std::array<unsigned, 256> reversed{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (int i = 0; i < 8; ++i) reversed[b] |= (b >> i & 1) << (7 - i);
+  }
+  return reversed;
+}();
+
 // The canonical codes of `lengths`, bit-reversed to be written low bit
 // first.
 std::vector<std::uint16_t> Codes(const std::vector<std::uint8_t>& lengths) {
@@ -211,10 +224,11 @@ std::vector<std::uint16_t> Codes(const std::vector<std::uint8_t>& lengths) {
   }
   std::vector<std::uint16_t> codes(lengths.size(), 0);
   for (std::size_t s = 0; s < lengths.size(); ++s) {
-    int v = next[lengths[s]]++, reversed = 0;
-    for (int i = 0; i < lengths[s]; ++i, v >>= 1)
-      reversed = reversed << 1 | (v & 1);
-    codes[s] = static_cast<std::uint16_t>(reversed);
+    if (lengths[s] == 0) continue;
+    const auto v = static_cast<unsigned>(next[lengths[s]]++);
+    codes[s] = static_cast<std::uint16_t>(
+        (kReversedBytes[v & 0xFF] << 8 | kReversedBytes[v >> 8]) >>
+        (16 - lengths[s]));
   }
   return codes;
 }
@@ -412,11 +426,16 @@ class MatchFinder {
   // The longest worthwhile match at `i` (0 when none), its distance in
   // `*distance`.
   std::size_t Longest(std::size_t i, std::size_t* distance) {
+    if (i + kMinMatch > end_) return 0;
     const std::size_t lowest = i >= kWindow ? i - kWindow + 1 : 0;
     const std::size_t longest = std::min(kMaxMatch, end_ - i);
+    const std::uint32_t bytes = Bytes(i);
     std::size_t best = 0;
-    // Whether a match from `j` is longer; true once none can be longer.
+    // Whether a match from `j` is longer; true once none can be longer. A
+    // place whose first three bytes differ is passed over with one compare
+    // (it gives no match): on a page's text most places are such.
     auto consider = [&](std::size_t j) {
+      if (Bytes(j) != bytes) return false;
       if (data_[j + best] != data_[i + best]) return false;
       const std::size_t length = Length(i, j);
       if (length <= best) return false;
@@ -430,8 +449,8 @@ class MatchFinder {
     const bool done = (reach >= 1 && consider(i - 1)) ||
                       (stride_ <= reach && consider(i - stride_)) ||
                       (2 * stride_ <= reach && consider(i - 2 * stride_));
-    if (!done && i + kMinMatch <= end_) {
-      hash_ = Hash(i);
+    if (!done) {
+      hash_ = HashOf(bytes);
       hashed_at_ = i;
       const std::size_t j = Place(head_[hash_]);
       if (j != kNone && j >= lowest && j < i) consider(j);
