@@ -29,17 +29,12 @@ PictureOutcome OutcomeOf(const render::RenderStatus& status) {
   }
 }
 
-// The compression of the page pictures. A message carries many pages and
-// is written while the host waits: zlib level 4 without the deep match
-// search takes about 40% of the time of the encoder's default on the
-// demo's pages at density 2 (whole run, 12 pages: 0.24 s of CPU against
-// 0.61 s) for pictures some 7% larger (45 KB a page against 42 KB).
-// Pages are drawn several at once (ConcurrentDraws), so each picture is
-// compressed on the thread that drew it.
+// The compression of the page pictures: the encoder's own compressor
+// (which finds the row above without a filter). Pages are drawn several
+// at once (ConcurrentDraws), so each picture is compressed on the thread
+// that drew it, without a second thread of its own.
 constexpr render::PngOptions kPageOptions = {
-    .level = 4,
     .filter = render::PngFilter::kNone,
-    .deep_search = false,
     .second_thread = false,
 };
 
