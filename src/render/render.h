@@ -115,7 +115,8 @@ void PrepareToDraw();
 // processors; the drawing itself goes one page at a time (the font
 // backend under cairo is not relied on to serve several threads), while
 // packing a raster and what the caller does with it (compressing it) run
-// side by side. The system player's backend is kept to one thread at a
+// side by side. Vector documents draw with faces of their own, beside the
+// rasters. The system player's backend is kept to one thread at a
 // time: 1.
 int RasterThreads();
 
