@@ -946,6 +946,20 @@ void GreyLevels(const std::uint8_t* p, int width, std::uint8_t* levels) {
   }
 }
 
+// GreyLevels, and whether all `width` pixels are grey; `levels` is
+// written whatever the answer. Used once the survey can learn nothing more
+// from greys, so that a row is looked at once instead of twice.
+template <std::size_t N>
+bool GreyLevelsIfGrey(const std::uint8_t* p, int width, std::uint8_t* levels) {
+  bool grey = true;
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t c = ColorAt<N>(p + N * std::size_t(x));
+    grey = grey && IsGrey(c);
+    levels[x] = static_cast<std::uint8_t>(c);
+  }
+  return grey;
+}
+
 #if defined(__SSE2__)
 // Four bytes a pixel: sixteen levels (the low bytes of the words) a step.
 template <>
@@ -965,20 +979,6 @@ void GreyLevels<4>(const std::uint8_t* p, int width, std::uint8_t* levels) {
   for (; x < width; ++x, p += 4) {
     levels[x] = static_cast<std::uint8_t>(ColorAt<4>(p));
   }
-}
-
-// GreyLevels, and whether all `width` pixels are grey; `levels` is
-// written whatever the answer. Used once the survey can learn nothing more
-// from greys, so that a row is looked at once instead of twice.
-template <std::size_t N>
-bool GreyLevelsIfGrey(const std::uint8_t* p, int width, std::uint8_t* levels) {
-  bool grey = true;
-  for (int x = 0; x < width; ++x) {
-    const std::uint32_t c = ColorAt<N>(p + N * std::size_t(x));
-    grey = grey && IsGrey(c);
-    levels[x] = static_cast<std::uint8_t>(c);
-  }
-  return grey;
 }
 
 // Four bytes a pixel: a pixel 0x??RRGGBB is grey when its two low 16-bit
