@@ -18,14 +18,15 @@ namespace {
 
 constexpr std::size_t kWindow = 32768;  // how far back a match may start
 constexpr std::size_t kMinMatch = 3, kMaxMatch = 258;
-// A match shorter than this is deferred when the next byte starts a
-// longer one.
-constexpr std::size_t kLazyBelow = 8;
 // Symbols coded as one block with its own Huffman codes.
 constexpr std::size_t kBlockSymbols = 16384;
-// The farthest a match of 3, 4 and 5 bytes may reach and still cost fewer
-// bits than the bytes it stands for, as measured on report pages.
-constexpr std::size_t kFarthestShort[3] = {128, 512, 2048};
+// The shortest match taken, and the farthest back one of that length may
+// start. On report pages a match of three or four bytes, or of five from
+// further back, costs about the bits of the bytes it stands for, and
+// taking it leaves those bytes out of the literals whose repeats the
+// compressor finds (see MatchFinder): the demo's pages came out 1 to 2%
+// smaller without them.
+constexpr std::size_t kShortest = 5, kShortestReach = 64;
 
 constexpr int kHashBits = 14;
 
@@ -364,14 +365,18 @@ void WriteBlock(std::span<const Symbol> symbols, bool final, BitWriter* bits) {
 
 // ---- Matches ----
 
-// Finds matches in data[begin, end) reaching back as far as the window.
-// Each match is looked for in four places: the byte before, the same
-// column one and two rows up, and the last place the same three bytes
-// were seen. On report pages nearly every match is one of the first three
-// (white runs and rows repeating the rows above): following chains of
-// older places as well made the demo's pictures 0.1% smaller and took an
-// eighth more of the time of a page. Places are remembered as `Position`:
-// 32 bits where the data allows, which halves the table.
+// Finds matches in data[begin, end) reaching back as far as the window, in
+// two kinds of place. Most bytes of a report page repeat the byte before
+// (white runs) or the same column one or two rows up (rules, the rows of
+// a letter): each place is looked up there first, sixteen places at a
+// time. A place with no such match is a literal, unless the last place
+// its three bytes were seen at as a literal starts one: the same letters
+// recur across a page, their antialiased edges the same bytes each time.
+// Only literals are remembered: the places inside matches are the white
+// and the rows above, found without them. Against remembering every place
+// and deferring short matches by a byte, this takes two fifths less time
+// on the demo's pages, for the same size at density 2 (1268 pixels wide)
+// and 1% more at 1588.
 template <typename Position>
 class MatchFinder {
  public:
@@ -381,92 +386,94 @@ class MatchFinder {
   // kNoPosition (see MatchTables).
   MatchFinder(const std::uint8_t* data, std::size_t end, std::size_t stride,
               Position* head)
-      : data_(data), end_(end), stride_(stride), head_(head) {}
+      : data_(data),
+        end_(end),
+        stride_(std::max<std::size_t>(stride, 1)),  // no match 0 back
+        head_(head) {}
 
-  // Remembers position `i` as a place its three bytes were seen.
-  void Insert(std::size_t i) {
-    if (i + kMinMatch > end_) return;
-    head_[i == hashed_at_ ? hash_ : Hash(i)] = static_cast<Position>(i);
-  }
-
-  // Remembers positions [first, last) as Insert does each. A run of one
-  // byte value (white paper, most of a page) is remembered without hashing
-  // each position: the three bytes of each are those of the one before, so
-  // the run's last takes the slot.
-  void InsertRange(std::size_t first, std::size_t last) {
-    const std::size_t stop =
-        std::min(last, end_ - std::min(end_, kMinMatch - 1));
-    // The three bytes at p, kept from step to step (Hash of them): a step
-    // of one place brings in one byte.
-    std::uint32_t bytes = 0;
-    bool rolling = false;  // whether `bytes` are those of the place before
-    for (std::size_t p = first; p < stop;) {
-      bytes = rolling ? (bytes << 8 | data_[p + 2]) & 0xFFFFFF : Bytes(p);
-      head_[HashOf(bytes)] = static_cast<Position>(p);
-      const std::uint8_t v = data_[p];
-      if (data_[p + 1] != v || data_[p + 2] != v) {
-        ++p;
-        rolling = true;
-        continue;
+  // Bit k (k < 16) set: place i + k has a worthwhile match from the byte
+  // before or the same column one or two rows up, those within `reach` of
+  // i: as many equal bytes as Worthwhile asks for at that distance.
+  std::uint32_t NearAhead(std::size_t i, std::size_t reach) const {
+    std::uint32_t near = 0;
+#if defined(__SSE2__)
+    if (i + 32 <= end_) {
+      // The 32 bytes from i against those `d` back, a bit each: bit k of
+      // the bits from k on, `need` of them, says whether place k matches.
+      const __m128i here = Load16(i), later = Load16(i + 16);
+      for (const std::size_t d : Near()) {
+        if (d > reach) break;  // the ones after reach farther still
+        const std::uint32_t equal = Equal16(here, Load16(i - d)) |
+                                    Equal16(later, Load16(i + 16 - d)) << 16;
+        std::uint32_t matches = equal;
+        for (std::size_t s = 1; s < Needed(d); ++s) matches &= equal >> s;
+        near |= matches;
       }
-      // Positions up to `run` start three bytes of `v` too.
-      std::size_t run = p + 1;
-      const std::uint64_t pattern = std::uint64_t{v} * 0x0101010101010101u;
-      for (std::uint64_t word; run + 8 <= stop; run += 8) {
-        std::memcpy(&word, data_ + run + 2, 8);
-        if (word != pattern) break;
-      }
-      while (run < stop && data_[run + 2] == v) ++run;
-      head_[HashOf(bytes)] = static_cast<Position>(run - 1);
-      p = run;
-      rolling = false;
+      return near & 0xFFFF;
     }
+#endif
+    for (std::size_t k = 0; k < 16; ++k) {
+      for (const std::size_t d : Near()) {
+        if (d > reach) break;
+        const std::size_t need = Needed(d);
+        if (i + k + need <= end_ &&
+            std::memcmp(data_ + i + k, data_ + i + k - d, need) == 0) {
+          near |= 1u << k;
+          break;
+        }
+      }
+    }
+    return near;
   }
 
-  // The longest worthwhile match at `i` (0 when none), its distance in
-  // `*distance`.
-  std::size_t Longest(std::size_t i, std::size_t* distance) {
+  // The longest worthwhile match at `i` from the byte before or the rows
+  // above within `reach` (0 when none), its distance in `*distance`.
+  std::size_t NearLongest(std::size_t i, std::size_t reach,
+                          std::size_t* distance) const {
     if (i + kMinMatch > end_) return 0;
-    const std::size_t lowest = i >= kWindow ? i - kWindow + 1 : 0;
     const std::size_t longest = std::min(kMaxMatch, end_ - i);
-    const std::uint32_t bytes = Bytes(i);
     std::size_t best = 0;
-    // Whether a match from `j` is longer; true once none can be longer. A
-    // place whose first three bytes differ is passed over with one compare
-    // (it gives no match): on a page's text most places are such.
-    auto consider = [&](std::size_t j) {
-      if (Bytes(j) != bytes) return false;
-      if (data_[j + best] != data_[i + best]) return false;
-      const std::size_t length = Length(i, j);
-      if (length <= best) return false;
+    for (const std::size_t d : Near()) {
+      if (d > reach) break;
+      // Only a match that reaches a byte further can be longer.
+      if (best > 0 && data_[i - d + best] != data_[i + best]) continue;
+      const std::size_t length = Length(i, i - d);
+      if (length <= best) continue;
       best = length;
-      *distance = i - j;
-      return best == longest;
-    };
-    // The byte before, and the same column one and two rows up, as far as
-    // the window reaches.
-    const std::size_t reach = i - lowest;
-    const bool done = (reach >= 1 && consider(i - 1)) ||
-                      (stride_ <= reach && consider(i - stride_)) ||
-                      (2 * stride_ <= reach && consider(i - 2 * stride_));
-    if (!done) {
-      hash_ = HashOf(bytes);
-      hashed_at_ = i;
-      const std::size_t j = Place(head_[hash_]);
-      if (j != kNone && j >= lowest && j < i) consider(j);
+      *distance = d;
+      if (best == longest) break;
     }
-    if (best < kMinMatch) return 0;
-    if (best < kMinMatch + 3 && *distance > kFarthestShort[best - kMinMatch]) {
+    return Worthwhile(best, *distance);
+  }
+
+  // Remembers literal place `i` as the last place its three bytes were
+  // seen; returns the worthwhile match at `i` from the place remembered
+  // before it, if that is within `reach` (0 when none).
+  std::size_t Remembered(std::size_t i, std::size_t reach,
+                         std::size_t* distance) {
+    if (i + kMinMatch > end_) return 0;
+    const std::uint32_t bytes = Bytes(i);
+    Position& slot = head_[HashOf(bytes)];
+    const Position before = std::exchange(slot, static_cast<Position>(i));
+    if (before == kNoPosition || i - before > reach || Bytes(before) != bytes) {
       return 0;
     }
-    return best;
+    *distance = i - before;
+    return Worthwhile(Length(i, before), *distance);
   }
 
  private:
-  static constexpr std::size_t kNone = SIZE_MAX;
+  // The byte before, and the same column one and two rows up.
+  std::array<std::size_t, 3> Near() const { return {1, stride_, 2 * stride_}; }
 
-  static std::size_t Place(Position p) {
-    return p == kNoPosition ? kNone : std::size_t{p};
+  // The fewest equal bytes a match from `distance` back is taken for.
+  static std::size_t Needed(std::size_t distance) {
+    return distance <= kShortestReach ? kShortest : kShortest + 1;
+  }
+
+  // `length`, or 0 where a match that short and far is not taken.
+  static std::size_t Worthwhile(std::size_t length, std::size_t distance) {
+    return length >= Needed(distance) ? length : 0;
   }
 
   // The three bytes at `i` as one number, the first the highest.
@@ -477,7 +484,16 @@ class MatchFinder {
   static std::uint32_t HashOf(std::uint32_t bytes) {
     return bytes * 2654435761u >> (32 - kHashBits);
   }
-  std::uint32_t Hash(std::size_t i) const { return HashOf(Bytes(i)); }
+
+#if defined(__SSE2__)
+  __m128i Load16(std::size_t i) const {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + i));
+  }
+  // Bit k set: byte k of `a` equals byte k of `b`.
+  static std::uint32_t Equal16(__m128i a, __m128i b) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+  }
+#endif
 
   // How many bytes from `i` repeat those from `j` (< i), sixteen compared
   // at a time where the processor compares sixteen bytes at once (every
@@ -489,12 +505,7 @@ class MatchFinder {
     std::size_t n = 0;
 #if defined(__SSE2__)
     for (; n + 16 <= most; n += 16) {
-      const __m128i x =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
-      const __m128i y =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
-      const auto equal =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+      const std::uint32_t equal = Equal16(Load16(i + n), Load16(j + n));
       if (equal != 0xFFFFu) {
         return n + static_cast<std::size_t>(std::countr_one(equal));
       }
@@ -519,10 +530,6 @@ class MatchFinder {
   std::size_t end_;
   std::size_t stride_;
   Position* head_;
-  // The hash of the three bytes at `hashed_at_`, as Longest last found it
-  // for its lookup: Insert of the same place takes it from here.
-  std::uint32_t hash_ = 0;
-  std::size_t hashed_at_ = kNone;
 };
 
 template <typename Position>
@@ -530,49 +537,42 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
              std::size_t stride, bool last, std::vector<std::uint8_t>* out,
              Position* head) {
   MatchFinder<Position> finder(data, end, stride, head);
-  finder.InsertRange(begin > kWindow ? begin - kWindow : 0, begin);
   BitWriter bits(out);
-  // A step adds at most two symbols (a literal and a match) before the
-  // block is checked for being full.
+  // A step adds at most 16 symbols before the block is checked for being
+  // full.
+  constexpr std::size_t kMostPerStep = 16;
   const auto symbols =
-      std::make_unique_for_overwrite<Symbol[]>(kBlockSymbols + 1);
+      std::make_unique_for_overwrite<Symbol[]>(kBlockSymbols + kMostPerStep);
   std::size_t count = 0;
-  auto add = [&](std::uint16_t value, std::uint16_t distance) {
-    symbols[count++] = {value, distance};
-  };
-  // A match of `length` at `i`, whose places from `i + inserted` on are
-  // yet to be remembered. A match of the longest length is nearly always
-  // a row repeating the one above or a white run; the rows after it find
-  // those bytes through the row above, so only its last places are
-  // remembered (on the demo's pages the same size, a fifth less time).
-  auto match = [&](std::size_t* i, std::size_t length, std::size_t distance,
-                   std::size_t inserted) {
-    add(static_cast<std::uint16_t>(length),
-        static_cast<std::uint16_t>(distance));
-    if (length == kMaxMatch) inserted = std::max(inserted, length - 2);
-    finder.InsertRange(*i + inserted, *i + length);
-    *i += length;
+  auto literal = [&](std::size_t i) { symbols[count++] = {data[i], 0}; };
+  auto match = [&](std::size_t length, std::size_t distance) {
+    symbols[count++] = {static_cast<std::uint16_t>(length),
+                        static_cast<std::uint16_t>(distance)};
   };
   for (std::size_t i = begin; i < end;) {
+    const std::size_t reach = std::min(i, kWindow - 1);
+    const std::uint32_t near = finder.NearAhead(i, reach);
     std::size_t distance = 0;
-    const std::size_t length = finder.Longest(i, &distance);
-    if (length == 0) {
-      add(data[i], 0);
-      finder.Insert(i++);
-    } else if (length >= kLazyBelow || i + 1 == end) {
-      match(&i, length, distance, 0);
+    const std::size_t length =
+        (near & 1) != 0 ? finder.NearLongest(i, reach, &distance) : 0;
+    if (length != 0) {
+      match(length, distance);
+      i += length;
     } else {
-      // One byte later may start a longer match: then this byte goes as a
-      // literal.
-      finder.Insert(i);
-      std::size_t later_distance = 0;
-      const std::size_t later = finder.Longest(i + 1, &later_distance);
-      if (later > length) {
-        add(data[i], 0);
-        ++i;
-        match(&i, later, later_distance, 0);
-      } else {
-        match(&i, length, distance, 1);
+      // The places up to the next with a near match: literals, unless one
+      // starts a match from where its bytes were last seen.
+      const std::uint32_t later = near & ~1u;
+      const std::size_t stop = std::min(
+          end, i + (later == 0 ? 16 : std::size_t(std::countr_zero(later))));
+      while (i < stop) {
+        const std::size_t repeat =
+            finder.Remembered(i, std::min(i, kWindow - 1), &distance);
+        if (repeat != 0) {
+          match(repeat, distance);
+          i += repeat;
+          break;
+        }
+        literal(i++);
       }
     }
     if (count >= kBlockSymbols) {

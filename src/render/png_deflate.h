@@ -4,13 +4,14 @@
 // across white runs that zlib's match search has to walk one position at
 // a time to get there (a search as deep as a row: most of the time of a
 // page). This compressor looks where the matches of a page are: the byte
-// before (runs), the same column one and two rows up, and the few most
-// recent places the next three bytes were seen. It takes a match of three,
-// four or five bytes only when it is near enough to cost fewer bits than
-// the bytes it stands for, defers a short match by one byte when the next
-// byte starts a longer one, and codes every 16384 symbols as a block with
-// Huffman codes of its own. On the demo's 12 pages this is some four
-// times faster than zlib searching a row deep, and a little smaller.
+// before (runs) and the same column one and two rows up, sixteen places
+// at a time; a place with none of those is a literal unless the last
+// literal with the same three bytes starts a match (letters recur across
+// a page, their antialiased edges alike). It takes no match under five
+// bytes, and one of five only from near by, and codes every 16384 symbols
+// as a block with Huffman codes of its own. On the demo's 12 pages at density 2
+// this is over twenty times faster than zlib searching a row deep (level 6),
+// for the same size (1% more at 1588 pixels wide).
 
 #ifndef VELLARO_RENDER_PNG_DEFLATE_H_
 #define VELLARO_RENDER_PNG_DEFLATE_H_

@@ -96,6 +96,74 @@ TEST(RowCompressorTest, PartsJoinIntoOneStreamWhateverTheThreads) {
   }
 }
 
+// The bytes back from raw deflate blocks.
+std::vector<std::uint8_t> InflateRaw(const std::vector<std::uint8_t>& data,
+                                     std::size_t size) {
+  std::vector<std::uint8_t> out(size + 1);
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+// Whatever the bytes, the stride and the cuts between parts (row
+// boundaries or not, the last few bytes of a part looked at one by one),
+// the blocks inflate back to the bytes.
+TEST(DeflateRowsTest, InflatesBackWhateverTheBytes) {
+  std::mt19937 rng(11);
+  const auto random = [&](std::size_t n, int values) {
+    std::vector<std::uint8_t> v(n);
+    for (auto& b : v) b = static_cast<std::uint8_t>(rng() % values);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::size_t stride;
+  };
+  std::vector<std::uint8_t> period3(90000);
+  for (std::size_t i = 0; i < period3.size(); ++i) {
+    period3[i] = static_cast<std::uint8_t>(i % 3 * 70 + (i / 3000) % 2);
+  }
+  std::vector<std::uint8_t> wide = random(20000, 3);  // rows of 20000
+  for (int r = 0; r < 4; ++r)
+    wide.insert(wide.end(), wide.begin(), wide.begin() + 20000);
+  const Case cases[] = {
+      {"random", random(100000, 256), 1000},
+      {"few values", random(100000, 3), 997},
+      {"one value", std::vector<std::uint8_t>(100000, 0xFF), 1000},
+      {"page", PageRows(300, 200), 301},
+      {"period of three", period3, 3000},
+      {"two rows beyond the window", wide, 20000},
+      {"stride of one", random(5000, 2), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t n = c.bytes.size();
+    for (const std::size_t parts : {1, 3, 7}) {
+      std::vector<std::uint8_t> out;
+      for (std::size_t k = 0; k < parts; ++k) {
+        const std::size_t begin = n * k / parts, end = n * (k + 1) / parts;
+        DeflateRows(c.bytes.data(), begin, end, c.stride, k + 1 == parts, &out);
+      }
+      EXPECT_EQ(InflateRaw(out, n), c.bytes) << parts << " parts";
+    }
+  }
+  // A few bytes, fewer than a match and around the sixteen looked at once.
+  for (std::size_t n : {1, 2, 3, 4, 17, 18, 19, 33}) {
+    const std::vector<std::uint8_t> bytes = random(n, 2);
+    std::vector<std::uint8_t> out;
+    DeflateRows(bytes.data(), 0, n, 5, true, &out);
+    EXPECT_EQ(InflateRaw(out, n), bytes) << n << " bytes";
+  }
+}
+
 // A compressor let go of before Finish (the rows changed after all) stops
 // its second thread, whatever it was doing.
 TEST(RowCompressorTest, LetGoOfHalfWayStopsCleanly) {
