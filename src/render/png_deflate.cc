@@ -261,8 +261,56 @@ struct Huffman {
 
 // A literal byte (distance 0) or a match.
 struct Symbol {
-  std::uint16_t value;     // the byte, or the match's length
-  std::uint16_t distance;  // 0 for a literal
+  std::uint16_t value;         // the byte, or the match's length
+  std::uint16_t distance;      // 0 for a literal
+  std::uint8_t length_code;    // a match's, LengthCode(value)
+  std::uint8_t distance_code;  // a match's, DistanceCode(distance)
+};
+
+// The symbols of a block as they come, and how often each code occurs in
+// them, counted as they come.
+class BlockSymbols {
+ public:
+  // Room for `most` symbols.
+  explicit BlockSymbols(std::size_t most)
+      : symbols_(std::make_unique_for_overwrite<Symbol[]>(most)) {
+    Clear();
+  }
+
+  void AddLiteral(std::uint8_t byte) {
+    symbols_[count_++] = {byte, 0, 0, 0};
+    ++literal_freq_[byte];
+  }
+  void AddMatch(std::size_t length, std::size_t distance) {
+    const auto lc = static_cast<std::uint8_t>(LengthCode(length));
+    const auto dc = static_cast<std::uint8_t>(DistanceCode(distance));
+    symbols_[count_++] = {static_cast<std::uint16_t>(length),
+                          static_cast<std::uint16_t>(distance), lc, dc};
+    ++literal_freq_[257 + std::size_t{lc}];
+    ++distance_freq_[dc];
+  }
+
+  std::size_t size() const { return count_; }
+  std::span<const Symbol> symbols() const { return {symbols_.get(), count_}; }
+  const std::vector<std::uint32_t>& literal_freq() const {
+    return literal_freq_;
+  }
+  const std::vector<std::uint32_t>& distance_freq() const {
+    return distance_freq_;
+  }
+
+  // Empties the block for the next.
+  void Clear() {
+    count_ = 0;
+    std::fill(literal_freq_.begin(), literal_freq_.end(), 0);
+    std::fill(distance_freq_.begin(), distance_freq_.end(), 0);
+  }
+
+ private:
+  std::unique_ptr<Symbol[]> symbols_;
+  std::size_t count_ = 0;
+  std::vector<std::uint32_t> literal_freq_ = std::vector<std::uint32_t>(286);
+  std::vector<std::uint32_t> distance_freq_ = std::vector<std::uint32_t>(30);
 };
 
 // A code length and, for the repeat codes 16, 17 and 18, its count.
@@ -326,30 +374,22 @@ void WriteCodes(const Huffman& literals, const Huffman& distances,
   }
 }
 
-// Writes `symbols` as one block with Huffman codes of its own.
-void WriteBlock(std::span<const Symbol> symbols, bool final, BitWriter* bits) {
-  std::vector<std::uint32_t> lit_freq(286, 0), dist_freq(30, 0);
-  for (const Symbol& s : symbols) {
-    if (s.distance == 0) {
-      ++lit_freq[s.value];
-    } else {
-      ++lit_freq[257 + LengthCode(s.value)];
-      ++dist_freq[DistanceCode(s.distance)];
-    }
-  }
+// Writes `block` as one block with Huffman codes of its own.
+void WriteBlock(const BlockSymbols& block, bool final, BitWriter* bits) {
+  std::vector<std::uint32_t> lit_freq = block.literal_freq();
   ++lit_freq[kEndOfBlock];
-  const Huffman literals(lit_freq, 15), distances(dist_freq, 15);
+  const Huffman literals(std::move(lit_freq), 15),
+      distances(block.distance_freq(), 15);
   bits->Put(final ? 1 : 0, 1);
   bits->Put(2, 2);  // dynamic Huffman codes
   WriteCodes(literals, distances, bits);
-  for (const Symbol& s : symbols) {
+  for (const Symbol& s : block.symbols()) {
     if (s.distance == 0) {
       literals.Write(bits, s.value);
       continue;
     }
     // Each code with its extra bits in one write (at most 20 and 28 bits).
-    const auto lc = static_cast<std::size_t>(LengthCode(s.value));
-    const auto dc = static_cast<std::size_t>(DistanceCode(s.distance));
+    const std::size_t lc = s.length_code, dc = s.distance_code;
     const std::size_t ls = 257 + lc;
     bits->Put(literals.codes[ls] |
                   static_cast<std::uint32_t>(s.value - kLengthBase[lc])
@@ -405,8 +445,12 @@ class MatchFinder {
         if (d > reach) break;  // the ones after reach farther still
         const std::uint32_t equal = Equal16(here, Load16(i - d)) |
                                     Equal16(later, Load16(i + 16 - d)) << 16;
-        std::uint32_t matches = equal;
-        for (std::size_t s = 1; s < Needed(d); ++s) matches &= equal >> s;
+        // Bits k to k + 4 (and k + 5 where six are needed).
+        static_assert(kShortest == 5);
+        std::uint32_t matches = equal & equal >> 1;
+        matches &= matches >> 2;
+        matches &= equal >> 4;
+        if (Needed(d) > kShortest) matches &= equal >> kShortest;
         near |= matches;
       }
       return near & 0xFFFF;
@@ -541,13 +585,10 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
   // A step adds at most 16 symbols before the block is checked for being
   // full.
   constexpr std::size_t kMostPerStep = 16;
-  const auto symbols =
-      std::make_unique_for_overwrite<Symbol[]>(kBlockSymbols + kMostPerStep);
-  std::size_t count = 0;
-  auto literal = [&](std::size_t i) { symbols[count++] = {data[i], 0}; };
+  BlockSymbols block(kBlockSymbols + kMostPerStep);
+  auto literal = [&](std::size_t i) { block.AddLiteral(data[i]); };
   auto match = [&](std::size_t length, std::size_t distance) {
-    symbols[count++] = {static_cast<std::uint16_t>(length),
-                        static_cast<std::uint16_t>(distance)};
+    block.AddMatch(length, distance);
   };
   for (std::size_t i = begin; i < end;) {
     const std::size_t reach = std::min(i, kWindow - 1);
@@ -575,12 +616,12 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
         literal(i++);
       }
     }
-    if (count >= kBlockSymbols) {
-      WriteBlock({symbols.get(), count}, false, &bits);
-      count = 0;
+    if (block.size() >= kBlockSymbols) {
+      WriteBlock(block, false, &bits);
+      block.Clear();
     }
   }
-  WriteBlock({symbols.get(), count}, last, &bits);
+  WriteBlock(block, last, &bits);
   if (!last) {
     // An empty stored block brings the stream to a byte boundary.
     bits.Put(0, 3);
