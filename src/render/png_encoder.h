@@ -121,10 +121,13 @@ struct PngOptions {
   // pages.
   bool deep_search = true;
   PngCompressor compressor = PngCompressor::kRows;
-  // Compresses the second half of a large picture on a thread of its own,
-  // beside the first (the bytes are the same either way). A caller that
-  // already encodes several pictures at once turns it off: the thread
-  // would only compete with its own.
+  // Compresses a large picture with a second thread beside the caller's.
+  // The encoder's own compressor (kRows) then cuts it in parts of some 256
+  // KiB; without, it takes the picture in one part, a little smaller and
+  // sooner done on one thread. zlib (kZlib) halves a large picture either
+  // way and only moves the second half to the thread (the same bytes). A
+  // caller that already encodes several pictures at once turns it off: the
+  // thread would only compete with its own.
   bool second_thread = true;
 };
 

@@ -341,8 +341,8 @@ std::vector<std::uint8_t> AsXrgb32(const Picture& p, std::mt19937& rng) {
 
 // Four bytes a pixel give the very bytes of the same picture at three, in
 // every form (grey, palettes of each depth, RGB), at widths that end part
-// way into a step of the survey, on a picture compressed in two halves,
-// and with the second half on the caller's thread.
+// way into a step of the survey, and on a picture compressed in parts;
+// without a second thread, that picture is one part and the same pixels.
 TEST(PngEncoderTest, FourBytePixelsEncodeAsTheSamePicture) {
   std::mt19937 rng(13);
   std::vector<Picture> pictures = {Page(0),   Page(2),    Page(12),
@@ -371,7 +371,7 @@ TEST(PngEncoderTest, FourBytePixelsEncodeAsTheSamePicture) {
     ASSERT_EQ(EncodePngToString(four, &one_thread, {.second_thread = false}),
               PngStatus::kOk);
     EXPECT_EQ(from_words, from_rgb);
-    EXPECT_EQ(one_thread, from_rgb);
+    EXPECT_EQ(Decode(one_thread).rgb, p.rgb);
     const PngFormat a = ChoosePngFormat(four), b = ChoosePngFormat(p.View());
     EXPECT_EQ(a.color_type, b.color_type);
     EXPECT_EQ(a.bit_depth, b.bit_depth);

@@ -39,7 +39,11 @@ std::vector<std::pair<std::size_t, std::size_t>> RowParts(std::size_t total,
 
 RowCompressor::RowCompressor(const std::uint8_t* rows, std::size_t total,
                              std::size_t stride, bool second_thread)
-    : rows_(rows), stride_(stride), parts_(RowParts(total, stride)) {
+    : rows_(rows),
+      stride_(stride),
+      parts_(second_thread ? RowParts(total, stride)
+                           : std::vector<std::pair<std::size_t, std::size_t>>{
+                                 {0, total}}) {
   done_.resize(parts_.size());
   if (!second_thread || parts_.size() < 2) return;
   try {

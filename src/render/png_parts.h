@@ -5,8 +5,11 @@
 // last band is drawn: the parts below what is final are compressed on a
 // second thread while the page is still being drawn, and only the parts of
 // the last rows are left for the end, shared by both threads. How a
-// picture is cut into parts depends on its size alone, so its bytes are
-// the same on any machine, with one thread or two.
+// picture is cut into parts depends on its size and on whether a second
+// thread is asked for, never on whether one is had, so its bytes are the
+// same on any machine. Without a second thread the rows are one part:
+// each part costs a block of its own and a search started afresh, which
+// only a second thread pays for.
 
 #ifndef VELLARO_RENDER_PNG_PARTS_H_
 #define VELLARO_RENDER_PNG_PARTS_H_
@@ -40,10 +43,10 @@ std::vector<std::pair<std::size_t, std::size_t>> RowParts(std::size_t total,
 // gone.
 class RowCompressor {
  public:
-  // With `second_thread`, parts are compressed on a thread of its own as
-  // they become final (Ready) and at the end beside the caller; without
-  // one (or when none is to be had), all of them at the end on the
-  // caller's thread.
+  // With `second_thread`, the rows are compressed in parts (RowParts), on
+  // a thread of its own as they become final (Ready) and at the end beside
+  // the caller (or all of them at the end on the caller's thread when no
+  // thread is to be had); without, in one part at the end.
   RowCompressor(const std::uint8_t* rows, std::size_t total, std::size_t stride,
                 bool second_thread);
   // Stops the second thread after the part it is compressing, and waits

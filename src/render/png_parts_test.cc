@@ -48,9 +48,10 @@ std::vector<std::uint8_t> Inflate(const CompressedRows& data,
 }
 
 // However the rows are cut into parts, and whether they are handed over
-// at once or band by band, on one thread or two (whose tables have seen
-// other parts and pictures before), the data is that of each part
-// compressed afresh, and inflates to the rows with the right check value.
+// at once or band by band (to two threads, whose tables have seen other
+// parts and pictures before), the data is that of each part compressed
+// afresh; on one thread, of the rows as one part. Both inflate to the rows
+// with the right check value.
 TEST(RowCompressorTest, PartsJoinIntoOneStreamWhateverTheThreads) {
   for (const auto& [width, height] :
        {std::pair<std::size_t, std::size_t>{97, 61},
@@ -71,16 +72,17 @@ TEST(RowCompressorTest, PartsJoinIntoOneStreamWhateverTheThreads) {
     EXPECT_EQ(parts.size() > 1, rows.size() >= 256 * 1024);
 
     // Each part compressed with tables of its own.
-    std::vector<std::uint8_t> fresh;
+    std::vector<std::uint8_t> fresh, whole;
     for (const auto& [begin, end] : parts) {
       DeflateRows(rows.data(), begin, end, stride, end == rows.size(), &fresh);
     }
+    DeflateRows(rows.data(), 0, rows.size(), stride, true, &whole);
     CompressedRows alone;
     {
       RowCompressor compressor(rows.data(), rows.size(), stride, false);
       ASSERT_TRUE(compressor.Finish(&alone));
     }
-    EXPECT_EQ(alone.bytes, fresh);
+    EXPECT_EQ(alone.bytes, whole);
     EXPECT_EQ(Inflate(alone, rows.size()), rows);
     for (std::size_t band : {std::size_t{0}, std::size_t{7}, height / 3}) {
       SCOPED_TRACE(band);
@@ -90,8 +92,9 @@ TEST(RowCompressorTest, PartsJoinIntoOneStreamWhateverTheThreads) {
       }
       CompressedRows both;
       ASSERT_TRUE(compressor.Finish(&both));
-      EXPECT_EQ(both.bytes, alone.bytes);
+      EXPECT_EQ(both.bytes, fresh);
       EXPECT_EQ(both.adler, alone.adler);
+      EXPECT_EQ(Inflate(both, rows.size()), rows);
     }
   }
 }
