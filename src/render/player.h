@@ -154,8 +154,9 @@ class Player {
   void DrawText(double x, double y, std::span<const std::uint8_t> bytes,
                 const std::vector<double>* dx);
   FontSize SizeOf(const Font& font, const FaceMetrics& m) const;
-  std::vector<double> Advances(cairo_scaled_font_t* font,
-                               const cairo_glyph_t* glyphs, int n,
+  // The advance of each glyph of `bytes`: the record's `dx`, or the
+  // font's `font_advances` with the character extra and justification.
+  std::vector<double> Advances(const std::vector<double>& font_advances,
                                std::span<const std::uint8_t> bytes,
                                const std::vector<double>* dx) const;
   void DrawLines(const Font& font, const FaceMetrics& m, double em, double x0,

@@ -3,8 +3,11 @@
 // put it.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 #include "render/code_pages.h"
 #include "render/fonts.h"
@@ -21,6 +24,91 @@ constexpr double kLargeGlyphEm = 160;
 // sizes from 65536 pixels an em, and a size it refuses leaves the face
 // failed for every later page of the process.
 constexpr double kMaxEm = 32768;
+
+// The glyph and advance the font gives a byte of text, once looked up.
+struct ByteGlyph {
+  unsigned long index = 0;
+  double advance = 0;  // along the baseline, in user space
+  bool known = false;
+};
+
+// The glyphs of every byte a scaled font has laid out, by character set,
+// kept with the font (its user data): a page's texts are a few dozen
+// characters over and over, and every band of a raster page lays out its
+// text anew, so asking the font for each character each time was a tenth
+// of drawing a page. A scaled font is used by one thread at a time: raster
+// and vector drawing each hold a lock of their own and use faces of their
+// own.
+struct GlyphTables {
+  std::vector<std::pair<int, std::array<ByteGlyph, 256>>> by_charset;
+};
+
+const cairo_user_data_key_t kGlyphTablesKey{};
+
+// The table of `font` for `charset`, made on first use; null when the
+// font cannot keep one.
+std::array<ByteGlyph, 256>* GlyphTableOf(cairo_scaled_font_t* font,
+                                         int charset) {
+  auto* tables = static_cast<GlyphTables*>(
+      cairo_scaled_font_get_user_data(font, &kGlyphTablesKey));
+  if (tables == nullptr) {
+    auto made = std::make_unique<GlyphTables>();
+    if (cairo_scaled_font_set_user_data(
+            font, &kGlyphTablesKey, made.get(), [](void* data) {
+              delete static_cast<GlyphTables*>(data);
+            }) != CAIRO_STATUS_SUCCESS) {
+      return nullptr;
+    }
+    tables = made.release();
+  }
+  for (auto& [set, table] : tables->by_charset) {
+    if (set == charset) return &table;
+  }
+  return &tables->by_charset.emplace_back(charset, std::array<ByteGlyph, 256>{})
+              .second;
+}
+
+// Looks `byte` up in `font`: the glyph of its character and that glyph's
+// advance. False when the font gives no single glyph for it.
+bool LookUpByte(cairo_scaled_font_t* font, std::uint8_t byte, int charset,
+                ByteGlyph* out) {
+  const std::string utf8 = DecodeText({&byte, 1}, charset);
+  cairo_glyph_t* glyphs = nullptr;
+  int n = 0;
+  const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+      font, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &n,
+      nullptr, nullptr, nullptr);
+  const bool one = status == CAIRO_STATUS_SUCCESS && n == 1;
+  if (one) {
+    cairo_text_extents_t e;
+    cairo_scaled_font_glyph_extents(font, glyphs, 1, &e);
+    *out = {glyphs[0].index, e.x_advance, true};
+  }
+  cairo_glyph_free(glyphs);
+  return one;
+}
+
+// The glyphs of `bytes` in `font` (at 0, 0) and the font's advance of
+// each, from the font's tables; none when the font has no glyph for one of
+// them.
+void LayOutBytes(cairo_scaled_font_t* font, std::span<const std::uint8_t> bytes,
+                 int charset, std::vector<cairo_glyph_t>* glyphs,
+                 std::vector<double>* advances) {
+  glyphs->clear();
+  advances->clear();
+  std::array<ByteGlyph, 256>* table = GlyphTableOf(font, charset);
+  for (const std::uint8_t byte : bytes) {
+    ByteGlyph looked_up;
+    ByteGlyph& glyph = table != nullptr ? (*table)[byte] : looked_up;
+    if (!glyph.known && !LookUpByte(font, byte, charset, &glyph)) {
+      glyphs->clear();
+      advances->clear();
+      return;
+    }
+    glyphs->push_back({glyph.index, 0, 0});
+    advances->push_back(glyph.advance);
+  }
+}
 
 }  // namespace
 
@@ -94,23 +182,19 @@ FontSize Player::SizeOf(const Font& font, const FaceMetrics& m) const {
   return size;
 }
 
-std::vector<double> Player::Advances(cairo_scaled_font_t* font,
-                                     const cairo_glyph_t* glyphs, int n,
+std::vector<double> Player::Advances(const std::vector<double>& font_advances,
                                      std::span<const std::uint8_t> bytes,
                                      const std::vector<double>* dx) const {
   // The record's advances, or the font's plus the character extra and the
   // justification's share for each break character.
   const double sx = std::fabs(dc_.mapping.ScaleX());
-  std::vector<double> advance(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const auto u = static_cast<std::size_t>(i);
+  std::vector<double> advance(font_advances.size());
+  for (std::size_t u = 0; u < advance.size(); ++u) {
     if (dx != nullptr) {
       advance[u] = (*dx)[u] * sx;
       continue;
     }
-    cairo_text_extents_t e;
-    cairo_scaled_font_glyph_extents(font, &glyphs[i], 1, &e);
-    advance[u] = e.x_advance + dc_.char_extra * sx;
+    advance[u] = font_advances[u] + dc_.char_extra * sx;
     if (bytes[u] == ' ' && dc_.break_count > 0) {
       advance[u] += dc_.break_extra * sx / dc_.break_count;
     }
@@ -153,9 +237,6 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
   cairo_matrix_t fm;
   cairo_matrix_init_scale(&fm, size.em * size.stretch, size.em);
   cairo_set_font_matrix(cr_, &fm);
-  const std::string utf8 = DecodeText(bytes, font.charset);
-  cairo_glyph_t* glyphs = nullptr;
-  int n = 0;
   cairo_scaled_font_t* sf = cairo_get_scaled_font(cr_);
   if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) {
     // The font library refused this face at this size: the text is left
@@ -164,11 +245,11 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
     cairo_restore(cr_);
     return;
   }
-  cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.data(),
-                                   static_cast<int>(utf8.size()), &glyphs, &n,
-                                   nullptr, nullptr, nullptr);
-  n = std::min<int>(n, static_cast<int>(bytes.size()));
-  const std::vector<double> advance = Advances(sf, glyphs, n, bytes, dx);
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<double> font_advances;
+  LayOutBytes(sf, bytes, font.charset, &glyphs, &font_advances);
+  const int n = static_cast<int>(glyphs.size());
+  const std::vector<double> advance = Advances(font_advances, bytes, dx);
   double width = 0;
   for (double a : advance) width += a;
   const double x0 = h_align == kAlignCenter  ? -width / 2
@@ -180,21 +261,20 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
     cairo_fill(cr_);
   }
   double pen_x = x0;
-  for (int i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
     glyphs[i].x = pen_x;
     glyphs[i].y = base;
-    pen_x += advance[static_cast<std::size_t>(i)];
+    pen_x += advance[i];
   }
   SetColor(dc_.text_color);
   if (frame_.raster && size.em > kLargeGlyphEm) {
     // Large glyphs are filled as outlines: cairo would otherwise keep an
     // em-square mask of each in its glyph cache.
-    cairo_glyph_path(cr_, glyphs, n);
+    cairo_glyph_path(cr_, glyphs.data(), n);
     cairo_fill(cr_);
   } else {
-    cairo_show_glyphs(cr_, glyphs, n);
+    cairo_show_glyphs(cr_, glyphs.data(), n);
   }
-  cairo_glyph_free(glyphs);
   DrawLines(font, m, size.em, x0, base, width);
   cairo_restore(cr_);
   if (update_cp && h_align != kAlignCenter && dc_.mapping.ScaleX() != 0) {

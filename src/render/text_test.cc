@@ -201,6 +201,29 @@ TEST(TextTest, FontAttributes) {
                    .empty());
 }
 
+// Byte 0xC0 is the Latin capital A with grave in ANSI text and the Cyrillic
+// capital A in Cyrillic text: the same font at the same size draws each,
+// in whichever order (the font keeps the glyphs it has laid out, by
+// character set). Only the Latin one has ink above the capitals.
+TEST(TextTest, TheSameByteDrawsTheCharacterOfEachCharacterSet) {
+  for (const bool latin_first : {true, false}) {
+    SCOPED_TRACE(latin_first);
+    const Raster r = DrawText([&](B& b) {
+      b.Font(-40, "Arial", 400, 0, 0).Font(-40, "Arial", 400, 0, 204);
+      for (const bool latin : {latin_first, !latin_first}) {
+        b.Select(latin ? 1 : 2).Text(latin ? 20 : 220, 10, "\xC0");
+      }
+    });
+    const double capitals_top = 10 + (kAscent - kCapHeight) * 40;
+    const InkBox latin = FindInk(r, 0, 0, 200, 100);
+    const InkBox cyrillic = FindInk(r, 200, 0, 400, 100);
+    ASSERT_FALSE(latin.empty());
+    ASSERT_FALSE(cyrillic.empty());
+    EXPECT_LT(latin.top, capitals_top - 3);
+    EXPECT_NEAR(cyrillic.top, capitals_top, 2);
+  }
+}
+
 TEST(TextTest, MetricCompatibleFacesKeepTheirWidths) {
   // The report faces map to faces of the same advance widths: in a 2048-unit
   // em, "H" is 1479 units in both sans faces, 1479 in the serif face, and
