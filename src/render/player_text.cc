@@ -35,8 +35,9 @@ struct ByteGlyph {
 // The glyphs of every byte a scaled font has laid out, by character set,
 // kept with the font (its user data): a page's texts are a few dozen
 // characters over and over, and every band of a raster page lays out its
-// text anew, so asking the font for each character each time was a tenth
-// of drawing a page. A scaled font is used by one thread at a time: raster
+// text anew: asking the font for each character each time was 3% of the
+// instructions of the demo's portable draft. A scaled font is used by one
+// thread at a time: raster
 // and vector drawing each hold a lock of their own and use faces of their
 // own.
 struct GlyphTables {

@@ -586,10 +586,6 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
   // full.
   constexpr std::size_t kMostPerStep = 16;
   BlockSymbols block(kBlockSymbols + kMostPerStep);
-  auto literal = [&](std::size_t i) { block.AddLiteral(data[i]); };
-  auto match = [&](std::size_t length, std::size_t distance) {
-    block.AddMatch(length, distance);
-  };
   for (std::size_t i = begin; i < end;) {
     const std::size_t reach = std::min(i, kWindow - 1);
     const std::uint32_t near = finder.NearAhead(i, reach);
@@ -597,7 +593,7 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
     const std::size_t length =
         (near & 1) != 0 ? finder.NearLongest(i, reach, &distance) : 0;
     if (length != 0) {
-      match(length, distance);
+      block.AddMatch(length, distance);
       i += length;
     } else {
       // The places up to the next with a near match: literals, unless one
@@ -609,11 +605,11 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
         const std::size_t repeat =
             finder.Remembered(i, std::min(i, kWindow - 1), &distance);
         if (repeat != 0) {
-          match(repeat, distance);
+          block.AddMatch(repeat, distance);
           i += repeat;
           break;
         }
-        literal(i++);
+        block.AddLiteral(data[i++]);
       }
     }
     if (block.size() >= kBlockSymbols) {
