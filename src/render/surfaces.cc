@@ -58,11 +58,15 @@ std::unique_lock<std::mutex> VectorLock() {
 }
 
 // How text is drawn: unhinted metrics keep text as wide as the font says
-// at every size. The caller destroys the options.
-cairo_font_options_t* TextOptions() {
+// at every size. Pixels are lightly hinted for crisp text; a vector
+// document embeds the font's own outlines and takes only metrics from the
+// glyphs it loads, so hinting them would be work thrown away (a twentieth
+// of a PDF's time). The caller destroys the options.
+cairo_font_options_t* TextOptions(bool raster) {
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_style(
+      options, raster ? CAIRO_HINT_STYLE_SLIGHT : CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
   return options;
 }
@@ -74,7 +78,7 @@ RenderStatus PlayOn(cairo_surface_t* surface, std::span<const std::uint8_t> wmf,
   const std::unique_lock<std::mutex> drawing =
       frame.raster ? DrawingLock() : VectorLock();
   cairo_t* cr = cairo_create(surface);
-  cairo_font_options_t* options = TextOptions();
+  cairo_font_options_t* options = TextOptions(frame.raster);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
   Player player(cr, header, frame);
@@ -301,7 +305,7 @@ std::vector<Font> FacesToResolve(std::span<const std::uint8_t> wmf,
 // of its own. Done beside the rest of the page's setting up.
 void ResolveAhead(const std::vector<Font>& faces) {
   const std::unique_lock<std::mutex> drawing = DrawingLock();
-  cairo_font_options_t* options = TextOptions();
+  cairo_font_options_t* options = TextOptions(/*raster=*/true);
   cairo_matrix_t size, identity;
   cairo_matrix_init_scale(&size, 16, 16);
   cairo_matrix_init_identity(&identity);
