@@ -51,6 +51,21 @@ void OrderedJobs::Wait(std::uint64_t ticket) {
   std::erase(finished_, ticket);
 }
 
+void OrderedJobs::Cancel(std::uint64_t ticket) {
+  if (threads_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto queued =
+        std::find_if(queue_.begin(), queue_.end(),
+                     [&](const auto& entry) { return entry.first == ticket; });
+    if (queued != queue_.end()) {
+      queue_.erase(queued);
+      return;
+    }
+  }
+  Wait(ticket);
+}
+
 void OrderedJobs::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {

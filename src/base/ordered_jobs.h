@@ -1,7 +1,7 @@
 // OrderedJobs: a few threads that run jobs beside the caller, for work
 // whose results the caller takes in the order it handed the jobs over
-// (the page pictures of the portable draft: drawn several at once, written
-// into the message one after another).
+// (the portable draft's PDF and page pictures: made several at once,
+// written into the message one after another).
 //
 // Standard C++ threads only; nothing of the operating system is reached
 // directly. A job must not throw. Where no thread can be had, each job runs
@@ -39,8 +39,14 @@ class OrderedJobs {
   std::uint64_t Add(std::function<void()> job);
 
   // Waits until the job of `ticket` has run; what it wrote is then the
-  // caller's to read. Each ticket is waited for at most once.
+  // caller's to read. Each ticket is waited for (or cancelled) at most once.
   void Wait(std::uint64_t ticket);
+
+  // Drops the job of `ticket` if no thread has started it, or else waits
+  // until it has run: either way nothing of it runs afterwards, so what it
+  // uses can go. For a caller that leaves before taking a job's result
+  // while the jobs (and other callers' jobs) go on.
+  void Cancel(std::uint64_t ticket);
 
   // The threads running jobs (0: jobs run in Add).
   int threads() const { return static_cast<int>(threads_.size()); }

@@ -74,5 +74,35 @@ TEST(OrderedJobsTest, DestructionDropsWaitingJobsAndWaitsForRunningOnes) {
   EXPECT_EQ(ran, 1);
 }
 
+// A caller leaving early cancels its jobs while another caller's job goes
+// on: the running one is waited for (its state is whole when Cancel
+// returns), the queued one never runs, and the pool still serves.
+TEST(OrderedJobsTest, CancelWaitsForARunningJobAndDropsAQueuedOne) {
+  std::atomic<bool> started = false;
+  std::atomic<bool> release = false;
+  int running_result = 0;
+  bool queued_ran = false;
+  OrderedJobs jobs(1);
+  const auto running = jobs.Add([&] {
+    started = true;
+    while (!release) std::this_thread::sleep_for(milliseconds(1));
+    running_result = 7;
+  });
+  const auto queued = jobs.Add([&] { queued_ran = true; });
+  while (!started) std::this_thread::sleep_for(milliseconds(1));
+  jobs.Cancel(queued);
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(milliseconds(20));
+    release = true;
+  });
+  jobs.Cancel(running);
+  EXPECT_EQ(running_result, 7);
+  releaser.join();
+  int later = 0;
+  jobs.Wait(jobs.Add([&] { later = 1; }));
+  EXPECT_EQ(later, 1);
+  EXPECT_FALSE(queued_ran);
+}
+
 }  // namespace
 }  // namespace vellaro

@@ -1,11 +1,10 @@
 #include "mail/pdf_part.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/buffered_writer.h"
@@ -228,25 +227,26 @@ struct PdfAhead::Work {
   OutputFile output;
   PdfWritten written;
   std::atomic<bool> stop{false};
-  std::thread thread;
+  OrderedJobs* jobs = nullptr;
+  std::uint64_t job = 0;
+
+  // Waits until the making has ended; `written` is then to be read.
+  void Finished() { jobs->Wait(job); }
 };
 
 PdfAhead::PdfAhead(Env& env, const AppState& state, const EmlParams& params,
-                   PagePictures* pictures) {
+                   PagePictures* pictures, OrderedJobs& jobs) {
   if (!params.extras.pdf || pictures == nullptr || !pictures->MakesPdf() ||
-      pictures->ConcurrentDraws() < 2) {
+      jobs.threads() < 2) {
     return;
   }
   work_ = std::make_unique<Work>(env, state, params, *pictures);
-  try {
-    work_->thread = std::thread([work = work_.get()] {
-      work->written =
-          WritePdfTemporary(work->env, work->state, work->params,
-                            work->pictures, work->output, nullptr, &work->stop);
-    });
-  } catch (const std::system_error&) {
-    work_.reset();  // no thread to be had: the PDF is made in its turn
-  }
+  work_->jobs = &jobs;
+  work_->job = jobs.Add([work = work_.get()] {
+    work->written =
+        WritePdfTemporary(work->env, work->state, work->params, work->pictures,
+                          work->output, nullptr, &work->stop);
+  });
 }
 
 PdfAhead::~PdfAhead() {
@@ -255,7 +255,7 @@ PdfAhead::~PdfAhead() {
   // made is of no use, and what it told is not told, as when it is made
   // in turn.
   work_->stop = true;
-  if (work_->thread.joinable()) work_->thread.join();
+  work_->jobs->Cancel(work_->job);
 }
 
 namespace {
@@ -265,7 +265,7 @@ namespace {
 bool WriteMadePdf(Env& env, const AppState& state, const EmlParams& params,
                   const RunFiles& files, PdfAhead::Work& work,
                   AttachmentHeaders headers, LineWriter& out) {
-  work.thread.join();
+  work.Finished();
   work.held.TellTo(state.diagnostics);
   const auto save_copies = [&](const std::string& document) {
     SavePdfCopies(env, state, params, files, document);

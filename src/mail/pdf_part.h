@@ -11,6 +11,7 @@
 
 #include "base/app_state.h"
 #include "base/line_writer.h"
+#include "base/ordered_jobs.h"
 #include "env/env.h"
 #include "mail/parts.h"
 #include "render/page_picture.h"
@@ -31,22 +32,25 @@ std::string PdfWorkFilePath(const AppState& state);
 std::vector<std::string> PdfCopyPaths(const AppState& state,
                                       const EmlParams& params);
 
-// PdfAhead: the PDF made ahead of its turn, on a thread of its own, while
+// PdfAhead: the PDF made ahead of its turn, as the first job of the
+// message's jobs (the threads that then draw the page pictures), while
 // the parts before it are written. Of a 12-page portable draft it is some
 // 8 ms that would otherwise follow the page pictures with one processor
-// idle. Started only where the backend draws on several threads (so not
-// on Windows, where no PDF is made); otherwise, or where no thread can be
-// had, WritePdfPart makes the PDF in its turn.
+// idle. One pool for both, not a thread of its own: a thread more than
+// there are processors had the system queue runnable threads behind one
+// another while a processor stood idle. Made ahead only where `jobs` has
+// two threads or more (so not on Windows, where no PDF is made);
+// otherwise WritePdfPart makes the PDF in its turn.
 //
 // The message and what --verbose tells are the same either way: the part
 // is written from the finished work file, still under its temporary name,
 // in its turn, and what the making told is told then. Destroyed before
 // that turn (the message ended early), it stops the making after the page
-// at hand and removes what was made, telling nothing.
+// at hand and removes what was made, telling nothing. `jobs` outlives it.
 class PdfAhead {
  public:
   PdfAhead(Env& env, const AppState& state, const EmlParams& params,
-           PagePictures* pictures);
+           PagePictures* pictures, OrderedJobs& jobs);
   ~PdfAhead();
   PdfAhead(const PdfAhead&) = delete;
   PdfAhead& operator=(const PdfAhead&) = delete;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "base/ordered_jobs.h"
 #include "base/text.h"
 #include "encode/paths.h"
 #include "mail/content_mode.h"
@@ -25,6 +26,8 @@ namespace t = portable;
 constexpr std::int64_t kMaxPictureSide = 16384;
 constexpr std::int64_t kMaxPicturePixels = 16'000'000;
 constexpr int kDefaultDensity = 2;
+// The most threads drawing pictures and the PDF at once.
+constexpr int kMaxConcurrentDraws = 4;
 constexpr int kMaxDensity = 4;
 
 // The picture of a page whose size the call does not give: A4 at 96
@@ -171,14 +174,22 @@ EmlResult WritePortableMessage(Env& env, const AppState& state,
                                const EmlParams& params, const RunFiles& files,
                                PagePictures* pictures, LineWriter& out) {
   const PictureFrame frame = PortablePictureFrame(env, state, params);
-  // The PDF is made beside the pictures; its part comes after them.
-  PdfAhead pdf_ahead(env, state, params, pictures);
+  // One thread a processor the backend can draw on (one alone gains
+  // nothing over the caller's): the PDF is made first, beside the first
+  // pictures; its part comes after them.
+  const bool draws =
+      pictures != nullptr && (ShowsPages(params) || params.extras.pdf);
+  const int threads =
+      draws ? std::clamp(pictures->ConcurrentDraws(), 1, kMaxConcurrentDraws)
+            : 1;
+  OrderedJobs jobs(threads > 1 ? threads : 0);  // ends after pdf_ahead
+  PdfAhead pdf_ahead(env, state, params, pictures, jobs);
   WritePortableHeaders(params, out);
   WriteBodies(params, state, pictures, frame.shown, out);
   out.raw().Flush();
   if (!out.ok()) return kEmlNotWritten;
   EmlResult result =
-      WritePictureParts(env, state, params, pictures, frame, out);
+      WritePictureParts(env, state, params, pictures, frame, jobs, out);
   if (result != kEmlDone) return result;
   WriteLines(t::kRelatedEnd, out);
   result =

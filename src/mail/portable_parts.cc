@@ -60,13 +60,11 @@ void WriteAttachmentHeaders(std::string_view file_name, LineWriter& out) {
                    t::kAttachment, {}, out);
 }
 
-// The most pages drawn at once, and the most bytes of page files held for
-// the pages read ahead (beyond the page being written): memory stays
-// bounded whatever the number and size of the pages. Twice as many pages
-// as are drawn at once are read and drawn ahead of the one being written,
-// so that a page that takes long to draw does not leave the other threads
-// without a next page.
-constexpr int kMaxConcurrentDraws = 4;
+// The most bytes of page files held for the pages read ahead (beyond the
+// page being written): memory stays bounded whatever the number and size
+// of the pages. Twice as many pages as there are threads are read and
+// drawn ahead of the one being written, so that a page that takes long to
+// draw does not leave the other threads without a next page.
 constexpr std::size_t kMaxBytesInFlight = kMaxDrawnPageBytes;
 
 // Collects a picture in memory until its turn in the message comes.
@@ -86,8 +84,28 @@ struct PageInFlight {
   bool too_large = false;
   bool unreadable = false;
   std::uint64_t job = 0;
+  bool pending = false;  // `job` handed over and its result not yet taken
   std::string png;
   PictureOutcome drawn;
+};
+
+// Cancels the page jobs whose results were not taken, when the pictures
+// end early: the jobs (which outlive the pages) then touch them no more.
+class PendingPages {
+ public:
+  PendingPages(OrderedJobs& jobs, std::vector<PageInFlight>& pages)
+      : jobs_(jobs), pages_(pages) {}
+  ~PendingPages() {
+    for (PageInFlight& page : pages_) {
+      if (page.pending) jobs_.Cancel(page.job);
+    }
+  }
+  PendingPages(const PendingPages&) = delete;
+  PendingPages& operator=(const PendingPages&) = delete;
+
+ private:
+  OrderedJobs& jobs_;
+  std::vector<PageInFlight>& pages_;
 };
 
 // Draws the PNG of `page` at the size of `frame` into page.png (a job:
@@ -114,22 +132,21 @@ void WritePagePng(Env& env, const AppState& state, const PageInFlight& page,
   data.Finish();
 }
 
-// The pages as PNG parts, in order. Pages are drawn several at once (as
-// many as the backend draws at once, at most kMaxConcurrentDraws) while
-// the pictures drawn before them are written; page files are read here, on
-// the caller's thread, as their turn to be drawn comes. The message is the
-// same, byte for byte, whatever the number of threads.
+// The pages as PNG parts, in order. Pages are drawn by the jobs' threads,
+// several at once, while the pictures drawn before them are written; page
+// files are read here, on the caller's thread, as their turn to be drawn
+// comes. The message is the same, byte for byte, whatever the number of
+// threads.
 EmlResult WritePagePngs(Env& env, const AppState& state,
                         const EmlParams& params, PagePictures& pictures,
-                        PictureFrame frame, LineWriter& out) {
-  const int threads =
-      std::clamp(pictures.ConcurrentDraws(), 1, kMaxConcurrentDraws);
-  const int window = threads > 1 ? 2 * threads : 1;  // pages in flight
+                        PictureFrame frame, OrderedJobs& jobs,
+                        LineWriter& out) {
+  const int window = jobs.threads() > 1 ? 2 * jobs.threads() : 1;
   std::vector<PageInFlight> pages(static_cast<std::size_t>(window));
+  const PendingPages pending(jobs, pages);
   const auto slot = [&](int page) -> PageInFlight& {
     return pages[static_cast<std::size_t>((page - 1) % window)];
   };
-  OrderedJobs jobs(threads > 1 ? threads : 0);  // after `pages`: ends first
   int read = 0;          // the pages read (and handed to the drawing) so far
   std::size_t held = 0;  // their bytes, of those not yet written
   for (int page = 1; page <= params.page_count; ++page) {
@@ -148,6 +165,7 @@ EmlResult WritePagePngs(Env& env, const AppState& state,
       held += next.bytes.size();
       next.job = jobs.Add(
           [&pictures, frame, &next] { DrawPage(pictures, frame, next); });
+      next.pending = true;
     }
     const std::string number = Decimal(page);
     const std::string page_file = PageFilePath(state, page);
@@ -159,6 +177,7 @@ EmlResult WritePagePngs(Env& env, const AppState& state,
       return kEmlUnreadable;
     }
     jobs.Wait(current.job);
+    current.pending = false;
     held -= current.bytes.size();
     WritePagePng(env, state, current, page_file, out);
     out.AppendEmptyLine();
@@ -169,9 +188,10 @@ EmlResult WritePagePngs(Env& env, const AppState& state,
 
 EmlResult WritePagePictures(Env& env, const AppState& state,
                             const EmlParams& params, PagePictures* pictures,
-                            PictureFrame frame, LineWriter& out) {
+                            PictureFrame frame, OrderedJobs& jobs,
+                            LineWriter& out) {
   if (pictures != nullptr) {
-    return WritePagePngs(env, state, params, *pictures, frame, out);
+    return WritePagePngs(env, state, params, *pictures, frame, jobs, out);
   }
   Note(state.diagnostics, {"no page pictures: this build of vellaro cannot "
                            "draw pages; the pages go as metafiles"});
@@ -239,10 +259,11 @@ EmlResult WriteMetafileAttachments(Env& env, const AppState& state,
 
 EmlResult WritePictureParts(Env& env, const AppState& state,
                             const EmlParams& params, PagePictures* pictures,
-                            PictureFrame frame, LineWriter& out) {
+                            PictureFrame frame, OrderedJobs& jobs,
+                            LineWriter& out) {
   if (!ShowsPages(params)) return kEmlDone;
   const EmlResult result =
-      WritePagePictures(env, state, params, pictures, frame, out);
+      WritePagePictures(env, state, params, pictures, frame, jobs, out);
   if (result != kEmlDone) return result;
   if (NavigationOn(params)) WriteArrowPictures(env, state, params, out);
   return Flushed(out) ? kEmlDone : kEmlNotWritten;

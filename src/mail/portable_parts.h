@@ -6,6 +6,7 @@
 
 #include "base/app_state.h"
 #include "base/line_writer.h"
+#include "base/ordered_jobs.h"
 #include "env/env.h"
 #include "mail/make_eml_file.h"
 #include "mail/pdf_part.h"
@@ -21,9 +22,12 @@ namespace vellaro {
 // kEmlUnreadable when a page file cannot be read (the message ends after
 // that part's headers); a page that cannot be drawn whole gives the
 // picture of what was drawn, and --verbose names it.
+// The pictures are drawn by `jobs`' threads (by the caller's when it has
+// none); none of their jobs is left when it returns.
 EmlResult WritePictureParts(Env& env, const AppState& state,
                             const EmlParams& params, PagePictures* pictures,
-                            PictureFrame frame, LineWriter& out);
+                            PictureFrame frame, OrderedJobs& jobs,
+                            LineWriter& out);
 
 // WriteAttachments: the attachments after the related level, each typed
 // by its name: the RTF document, the PDF, the sound, the attachment list,
