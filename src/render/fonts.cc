@@ -11,6 +11,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -257,32 +258,49 @@ FontFile ConfiguredMatch(const std::string& family) {
   return found;
 }
 
-// The font library of the vector faces, and the lock under which its faces
-// are opened and closed. A library of their own: none of their faces is
-// one that the raster faces (opened by cairo in its own library) use.
-std::mutex& VectorLibraryMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// A font library of the renderer's own and the lock under which its faces
+// are opened and closed: the font library is not to open or close faces of
+// one library on two threads at once. Raster and vector faces each have a
+// library (so none of their faces is shared) and cairo opens none of them:
+// a face cairo opened itself from a file it could also close and open again
+// (it keeps a few open at a time) on whichever thread drew next, unlocked,
+// and pages drawn on several threads at once came out failed under load.
+struct FaceLibrary {
+  std::mutex mutex;
+  FT_Library library = nullptr;
+  // The load flags of its faces: a raster face leaves out the bitmaps some
+  // fonts carry for small sizes, as cairo does for the faces it opens.
+  int load_flags = FT_LOAD_DEFAULT;
+  cairo_user_data_key_t key{};
+};
 
-FT_Library VectorLibrary() {
-  static FT_Library const library = [] {
-    FT_Library made = nullptr;
-    return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+FaceLibrary& LibraryFor(FaceUse use) {
+  static FaceLibrary* const libraries = [] {
+    auto* made = new FaceLibrary[2];
+    for (int i = 0; i < 2; ++i) {
+      if (FT_Init_FreeType(&made[i].library) != 0) made[i].library = nullptr;
+    }
+    made[static_cast<int>(FaceUse::kRaster)].load_flags = FT_LOAD_NO_BITMAP;
+    return made;
   }();
-  return library;
+  return libraries[static_cast<int>(use)];
 }
 
-const cairo_user_data_key_t kVectorFaceKey{};
+// The closing of an FT_Face of `library`, when cairo is done with its face.
+struct OwnFace {
+  FaceLibrary* library;
+  FT_Face ft;
+};
 
-void CloseVectorFace(void* ft) {
-  const std::lock_guard<std::mutex> lock(VectorLibraryMutex());
-  FT_Done_Face(static_cast<FT_Face>(ft));
+void CloseOwnFace(void* data) {
+  const std::unique_ptr<OwnFace> own(static_cast<OwnFace*>(data));
+  const std::lock_guard<std::mutex> lock(own->library->mutex);
+  FT_Done_Face(own->ft);
 }
 
-// A cairo face of the font file `found` names, on a face of the vector
-// library; null when the file cannot be opened there.
-cairo_font_face_t* OpenVectorFace(const FontFile& found) {
+// A cairo face of the font file `found` names, on a face of `library`;
+// null when the file cannot be opened there.
+cairo_font_face_t* OpenOwnFace(const FontFile& found, FaceLibrary& library) {
   FcChar8* file = nullptr;
   int index = 0;
   if (FcPatternGetString(found.pattern, FC_FILE, 0, &file) != FcResultMatch) {
@@ -291,28 +309,33 @@ cairo_font_face_t* OpenVectorFace(const FontFile& found) {
   FcPatternGetInteger(found.pattern, FC_INDEX, 0, &index);
   FT_Face ft = nullptr;
   {
-    const std::lock_guard<std::mutex> lock(VectorLibraryMutex());
-    if (VectorLibrary() == nullptr ||
-        FT_New_Face(VectorLibrary(), reinterpret_cast<const char*>(file), index,
+    const std::lock_guard<std::mutex> lock(library.mutex);
+    if (library.library == nullptr ||
+        FT_New_Face(library.library, reinterpret_cast<const char*>(file), index,
                     &ft) != 0) {
       return nullptr;
     }
   }
   cairo_font_face_t* face =
-      cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_DEFAULT);
-  if (cairo_font_face_set_user_data(face, &kVectorFaceKey, ft,
-                                    &CloseVectorFace) != CAIRO_STATUS_SUCCESS) {
+      cairo_ft_font_face_create_for_ft_face(ft, library.load_flags);
+  auto own = std::make_unique<OwnFace>(OwnFace{&library, ft});
+  if (cairo_font_face_set_user_data(face, &library.key, own.get(),
+                                    &CloseOwnFace) != CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(face);
-    CloseVectorFace(ft);
+    CloseOwnFace(own.release());
     return nullptr;
   }
+  own.release();
   return face;
 }
 
-// The cairo face of `found` for `use`.
+// The cairo face of `found` for `use`: on a face of its own library, or,
+// where the file cannot be opened there, as cairo opens it. Such a face
+// (and the last-resort faces of MatchFace) is opened while the cache
+// resolves it, under the cache's lock (its metrics are read then), and
+// stays open: those few are within what cairo keeps open at a time.
 cairo_font_face_t* OpenFace(const FontFile& found, FaceUse use) {
-  cairo_font_face_t* face =
-      use == FaceUse::kVector ? OpenVectorFace(found) : nullptr;
+  cairo_font_face_t* face = OpenOwnFace(found, LibraryFor(use));
   if (face == nullptr) {
     face = cairo_ft_font_face_create_for_pattern(found.pattern);
   }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -36,15 +37,19 @@ struct ByteGlyph {
 // kept with the font (its user data): a page's texts are a few dozen
 // characters over and over, and every band of a raster page lays out its
 // text anew: asking the font for each character each time was 3% of the
-// instructions of the demo's portable draft. A scaled font is used by one
-// thread at a time: raster
-// and vector drawing each hold a lock of their own and use faces of their
-// own.
+// instructions of the demo's portable draft. Raster pages are drawn on
+// several threads at once with the same scaled fonts: the tables are read
+// and filled under TablesMutex.
 struct GlyphTables {
   std::vector<std::pair<int, std::array<ByteGlyph, 256>>> by_charset;
 };
 
 const cairo_user_data_key_t kGlyphTablesKey{};
+
+std::mutex& TablesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 // The table of `font` for `charset`, made on first use; null when the
 // font cannot keep one.
@@ -97,6 +102,7 @@ void LayOutBytes(cairo_scaled_font_t* font, std::span<const std::uint8_t> bytes,
                  std::vector<double>* advances) {
   glyphs->clear();
   advances->clear();
+  const std::lock_guard<std::mutex> lock(TablesMutex());
   std::array<ByteGlyph, 256>* table = GlyphTableOf(font, charset);
   for (const std::uint8_t byte : bytes) {
     ByteGlyph looked_up;

@@ -112,12 +112,10 @@ void PrepareToDraw();
 
 // RasterThreads: how many RenderRaster calls may run at once, on threads
 // of their own, to keep the machine busy. The cairo backend: the machine's
-// processors; the drawing itself goes one page at a time (the font
-// backend under cairo is not relied on to serve several threads), while
-// packing a raster and what the caller does with it (compressing it) run
-// side by side. Vector documents draw with faces of their own, beside the
-// rasters. The system player's backend is kept to one thread at a
-// time: 1.
+// processors, each drawing a page of its own (the faces are shared; the
+// font library draws a glyph of one face on one thread at a time).
+// Vector documents draw with faces of their own, beside the rasters. The
+// system player's backend is kept to one thread at a time: 1.
 int RasterThreads();
 
 // PageGeometry: the page frame of the placeable header, in its own units.

@@ -38,20 +38,12 @@ cairo_status_t WriteToSink(void* closure, const unsigned char* data,
   return (*sink)(bytes) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// Held while a raster page is drawn: the font backend under cairo is not
-// relied on to serve several threads at once (pages drawn on several
-// threads came out failed under load). What callers run on several
-// threads besides drawing, compressing the pictures, is most of a
-// picture's time.
-std::unique_lock<std::mutex> DrawingLock() {
-  static std::mutex mutex;
-  return std::unique_lock<std::mutex>(mutex);
-}
-
-// The same for vector documents, held while a page is drawn and while a
-// document writes a page or its end (which embeds the fonts). Their faces
-// are their own (FaceUse::kVector), so a PDF is written beside page
-// pictures without either waiting for the other.
+// Held while a vector document draws a page, writes a page or writes its
+// end (which embeds the fonts): one document at a time. Raster pages are
+// drawn on several threads at once, on faces of their own
+// (FaceUse::kRaster) that only the font cache opens (see fonts.cc), so a
+// PDF is written beside page pictures without either waiting for the
+// other.
 std::unique_lock<std::mutex> VectorLock() {
   static std::mutex mutex;
   return std::unique_lock<std::mutex>(mutex);
@@ -75,8 +67,8 @@ cairo_font_options_t* TextOptions(bool raster) {
 // `surface`, with raster output's font rendering where `frame` is a raster.
 RenderStatus PlayOn(cairo_surface_t* surface, std::span<const std::uint8_t> wmf,
                     const MetafileHeader& header, const DeviceFrame& frame) {
-  const std::unique_lock<std::mutex> drawing =
-      frame.raster ? DrawingLock() : VectorLock();
+  std::unique_lock<std::mutex> drawing;
+  if (!frame.raster) drawing = VectorLock();
   cairo_t* cr = cairo_create(surface);
   cairo_font_options_t* options = TextOptions(frame.raster);
   cairo_set_font_options(cr, options);
@@ -304,7 +296,6 @@ std::vector<Font> FacesToResolve(std::span<const std::uint8_t> wmf,
 // installed fonts were a fifth of the time of a page drawn in a process
 // of its own. Done beside the rest of the page's setting up.
 void ResolveAhead(const std::vector<Font>& faces) {
-  const std::unique_lock<std::mutex> drawing = DrawingLock();
   cairo_font_options_t* options = TextOptions(/*raster=*/true);
   cairo_matrix_t size, identity;
   cairo_matrix_init_scale(&size, 16, 16);
