@@ -66,11 +66,19 @@ void OrderedJobs::Cancel(std::uint64_t ticket) {
   Wait(ticket);
 }
 
+void OrderedJobs::Close() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+  work_.notify_all();
+}
+
 void OrderedJobs::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
-    work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
+    work_.wait(lock, [&] { return stopping_ || closed_ || !queue_.empty(); });
+    if (stopping_ || queue_.empty()) return;
     auto [ticket, job] = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();

@@ -48,6 +48,12 @@ class OrderedJobs {
   // while the jobs (and other callers' jobs) go on.
   void Cancel(std::uint64_t ticket);
 
+  // Tells the threads that no job comes after those handed over: each ends
+  // once none is left to start, so that what it holds is given back while
+  // the caller goes on. Wait and Cancel still serve; Add may not be called
+  // again.
+  void Close();
+
   // The threads running jobs (0: jobs run in Add).
   int threads() const { return static_cast<int>(threads_.size()); }
 
@@ -61,6 +67,7 @@ class OrderedJobs {
   std::vector<std::uint64_t> finished_;  // tickets run and not waited for
   std::uint64_t next_ticket_ = 0;
   bool stopping_ = false;
+  bool closed_ = false;  // Close was called
   std::vector<std::thread> threads_;
 };
 

@@ -74,6 +74,24 @@ TEST(OrderedJobsTest, DestructionDropsWaitingJobsAndWaitsForRunningOnes) {
   EXPECT_EQ(ran, 1);
 }
 
+// Closed, the threads run what was handed over and end; the results are
+// still there to wait for, in any order.
+TEST(OrderedJobsTest, ClosedJobsRunAndTheirResultsStayToBeTaken) {
+  std::vector<int> results(6, 0);
+  OrderedJobs jobs(2);
+  std::vector<std::uint64_t> tickets;
+  for (int i = 0; i < 6; ++i) {
+    tickets.push_back(jobs.Add([&results, i] {
+      std::this_thread::sleep_for(milliseconds(i % 3));
+      results[i] = i + 1;
+    }));
+  }
+  jobs.Close();
+  jobs.Wait(tickets[5]);
+  for (int i = 0; i < 5; ++i) jobs.Wait(tickets[i]);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(results[i], i + 1);
+}
+
 // A caller leaving early cancels its jobs while another caller's job goes
 // on: the running one is waited for (its state is whole when Cancel
 // returns), the queued one never runs, and the pool still serves.

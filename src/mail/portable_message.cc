@@ -190,6 +190,9 @@ EmlResult WritePortableMessage(Env& env, const AppState& state,
   if (!out.ok()) return kEmlNotWritten;
   EmlResult result =
       WritePictureParts(env, state, params, pictures, frame, jobs, out);
+  // No job comes after the pictures: the threads end (and give back their
+  // memory) beside the attachments once the PDF is made.
+  jobs.Close();
   if (result != kEmlDone) return result;
   WriteLines(t::kRelatedEnd, out);
   result =
