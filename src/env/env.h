@@ -68,7 +68,8 @@ inline constexpr std::string_view kTemporarySuffix = ".tmp";
 // Env: the operating-system boundary. One object per process (NativeEnv)
 // or per test (MemEnv). Each method states its contract; failures are
 // Status values holding the code and the path of the file or folder that
-// failed, never exceptions.
+// failed, never exceptions. Methods may be called from several threads at
+// once (the portable draft writes its PDF beside the message).
 class Env {
  public:
   virtual ~Env() = default;

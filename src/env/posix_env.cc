@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -393,7 +394,7 @@ class PosixEnv final : public Env {
       name.append(kTemporaryPrefix).append(std::to_string(::getpid()));
       char hex[17];
       std::snprintf(hex, sizeof hex, "%016llx",
-                    static_cast<unsigned long long>(names_()));
+                    static_cast<unsigned long long>(Draw(names_)));
       name.append("-").append(hex).append(kTemporarySuffix);
       // O_EXCL with O_NOFOLLOW: a new file, never an existing one or the
       // target of a link planted under the name.
@@ -515,6 +516,7 @@ class PosixEnv final : public Env {
   }
 
   std::int64_t RandomBetween(std::int64_t low, std::int64_t high) override {
+    const std::lock_guard<std::mutex> lock(random_mutex_);
     return std::uniform_int_distribution<std::int64_t>(low, high)(random_);
   }
 
@@ -607,6 +609,13 @@ class PosixEnv final : public Env {
   }
 
   std::string tail_;
+  // The next number of `generator`, which threads share.
+  std::uint64_t Draw(std::mt19937_64& generator) {
+    const std::lock_guard<std::mutex> lock(random_mutex_);
+    return generator();
+  }
+
+  std::mutex random_mutex_;  // guards the generators
   std::mt19937_64 random_;
   std::mt19937_64 names_;  // the random part of temporaries' names
 };

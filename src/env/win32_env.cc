@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <string>
 #include <utility>
@@ -421,7 +422,7 @@ class Win32Env final : public Env {
     for (int attempt = 0; attempt < 100; ++attempt) {
       char hex[17];
       std::snprintf(hex, sizeof hex, "%016llx",
-                    static_cast<unsigned long long>(names_()));
+                    static_cast<unsigned long long>(Draw(names_)));
       std::string name(folder);
       name.append(kTemporaryPrefix)
           .append(std::to_string(::GetCurrentProcessId()))
@@ -601,6 +602,7 @@ class Win32Env final : public Env {
   }
 
   std::int64_t RandomBetween(std::int64_t low, std::int64_t high) override {
+    const std::lock_guard<std::mutex> lock(random_mutex_);
     return std::uniform_int_distribution<std::int64_t>(low, high)(random_);
   }
 
@@ -629,6 +631,13 @@ class Win32Env final : public Env {
  private:
   std::string tail_;
   Win32BoxFunction show_box_;
+  // The next number of `generator`, which threads share.
+  std::uint64_t Draw(std::mt19937_64& generator) {
+    const std::lock_guard<std::mutex> lock(random_mutex_);
+    return generator();
+  }
+
+  std::mutex random_mutex_;  // guards the generators
   std::mt19937_64 random_;
   std::mt19937_64 names_;  // the random part of temporaries' names
 };
