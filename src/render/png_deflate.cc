@@ -12,6 +12,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Where the processor may compare 32 bytes at once (AVX2, chosen when the
+// program runs), the match search is built a second time to do so: a fifth
+// less time for a page's rows. x86-64 with GCC or Clang only.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#define VELLARO_DEFLATE_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace vellaro::render {
 namespace {
@@ -417,7 +424,20 @@ void WriteBlock(const BlockSymbols& block, bool final, BitWriter* bits) {
 // and deferring short matches by a byte, this takes two fifths less time
 // on the demo's pages, for the same size at density 2 (1268 pixels wide)
 // and 1% more at 1588.
-template <typename Position>
+#if defined(VELLARO_DEFLATE_AVX2)
+// Bit k set: byte k of the 32 at `a` equals byte k of those at `b`.
+__attribute__((target("avx2"))) inline std::uint32_t Equal32Avx2(
+    const std::uint8_t* a, const std::uint8_t* b) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
+}
+#endif
+
+// The match search. `kWide`: 32 bytes compared at once with AVX2, only in
+// code built for it (DeflateAvx2); the same matches either way.
+template <typename Position, bool kWide>
 class MatchFinder {
  public:
   static constexpr Position kNoPosition = std::numeric_limits<Position>::max();
@@ -440,11 +460,9 @@ class MatchFinder {
     if (i + 32 <= end_) {
       // The 32 bytes from i against those `d` back, a bit each: bit k of
       // the bits from k on, `need` of them, says whether place k matches.
-      const __m128i here = Load16(i), later = Load16(i + 16);
       for (const std::size_t d : Near()) {
         if (d > reach) break;  // the ones after reach farther still
-        const std::uint32_t equal = Equal16(here, Load16(i - d)) |
-                                    Equal16(later, Load16(i + 16 - d)) << 16;
+        const std::uint32_t equal = Equal32(i, i - d);
         // Bits k to k + 4 (and k + 5 where six are needed).
         static_assert(kShortest == 5);
         std::uint32_t matches = equal & equal >> 1;
@@ -530,26 +548,40 @@ class MatchFinder {
   }
 
 #if defined(__SSE2__)
-  __m128i Load16(std::size_t i) const {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + i));
+  // Bit k set: byte i + k equals byte j + k, for k < 32.
+  std::uint32_t Equal32(std::size_t i, std::size_t j) const {
+#if defined(VELLARO_DEFLATE_AVX2)
+    if constexpr (kWide) return Equal32Avx2(data_ + i, data_ + j);
+#endif
+    return Equal16(i, j) | Equal16(i + 16, j + 16) << 16;
   }
-  // Bit k set: byte k of `a` equals byte k of `b`.
-  static std::uint32_t Equal16(__m128i a, __m128i b) {
+  // The same for k < 16.
+  std::uint32_t Equal16(std::size_t i, std::size_t j) const {
+    const __m128i a =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + i));
+    const __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + j));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
   }
 #endif
 
-  // How many bytes from `i` repeat those from `j` (< i), sixteen compared
-  // at a time where the processor compares sixteen bytes at once (every
-  // x86-64 one), eight elsewhere: most matches on a page are long runs.
+  // How many bytes from `i` repeat those from `j` (< i), 32 or 16 compared
+  // at a time where the processor compares as many at once (every x86-64
+  // one), eight elsewhere: most matches on a page are long runs.
   std::size_t Length(std::size_t i, std::size_t j) const {
     const std::size_t most = std::min(kMaxMatch, end_ - i);
     const std::uint8_t* a = data_ + i;
     const std::uint8_t* b = data_ + j;
     std::size_t n = 0;
 #if defined(__SSE2__)
+    for (; n + 32 <= most; n += 32) {
+      const std::uint32_t equal = Equal32(i + n, j + n);
+      if (equal != 0xFFFFFFFFu) {
+        return n + static_cast<std::size_t>(std::countr_one(equal));
+      }
+    }
     for (; n + 16 <= most; n += 16) {
-      const std::uint32_t equal = Equal16(Load16(i + n), Load16(j + n));
+      const std::uint32_t equal = Equal16(i + n, j + n);
       if (equal != 0xFFFFu) {
         return n + static_cast<std::size_t>(std::countr_one(equal));
       }
@@ -576,11 +608,11 @@ class MatchFinder {
   Position* head_;
 };
 
-template <typename Position>
+template <typename Position, bool kWide = false>
 void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
              std::size_t stride, bool last, std::vector<std::uint8_t>* out,
              Position* head) {
-  MatchFinder<Position> finder(data, end, stride, head);
+  MatchFinder<Position, kWide> finder(data, end, stride, head);
   BitWriter bits(out);
   // A step adds at most 16 symbols before the block is checked for being
   // full.
@@ -628,33 +660,74 @@ void Deflate(const std::uint8_t* data, std::size_t begin, std::size_t end,
   bits.AlignToByte();
 }
 
+#if defined(VELLARO_DEFLATE_AVX2)
+// Deflate built for processors that compare 32 bytes at once. All it
+// calls is built into it (flatten), so none of the program's shared code
+// is built for those processors only.
+__attribute__((target("avx2,bmi,bmi2"), flatten)) void DeflateAvx2(
+    const std::uint8_t* data, std::size_t begin, std::size_t end,
+    std::size_t stride, bool last, std::vector<std::uint8_t>* out,
+    std::uint32_t* head) {
+  Deflate<std::uint32_t, true>(data, begin, end, stride, last, out, head);
+}
+#endif
+
+// Deflate with 32-bit places, `wide` where the processor allows.
+void Deflate32(const std::uint8_t* data, std::size_t begin, std::size_t end,
+               std::size_t stride, bool last, std::vector<std::uint8_t>* out,
+               std::uint32_t* head, bool wide) {
+#if defined(VELLARO_DEFLATE_AVX2)
+  static const bool avx2 =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+  if (wide && avx2) {
+    DeflateAvx2(data, begin, end, stride, last, out, head);
+    return;
+  }
+#else
+  (void)wide;
+#endif
+  Deflate<std::uint32_t>(data, begin, end, stride, last, out, head);
+}
+
 }  // namespace
 
 MatchTables::MatchTables()
     : head_(std::size_t{1} << kHashBits,
-            MatchFinder<std::uint32_t>::kNoPosition) {}
+            MatchFinder<std::uint32_t, false>::kNoPosition) {}
 
-void DeflateRows(const std::uint8_t* data, std::size_t begin, std::size_t end,
-                 std::size_t stride, bool last, std::vector<std::uint8_t>* out,
-                 MatchTables* tables) {
+// DeflateRows, with the widest comparisons the processor has when `wide`.
+void DeflateAny(const std::uint8_t* data, std::size_t begin, std::size_t end,
+                std::size_t stride, bool last, std::vector<std::uint8_t>* out,
+                MatchTables* tables, bool wide) {
   // Every place and the mark for none fit 32 bits below 4 GiB of rows.
   if (end < std::numeric_limits<std::uint32_t>::max()) {
     if (tables != nullptr) {
       std::fill(tables->head_.begin(), tables->head_.end(),
-                MatchFinder<std::uint32_t>::kNoPosition);
-      Deflate<std::uint32_t>(data, begin, end, stride, last, out,
-                             tables->head_.data());
+                MatchFinder<std::uint32_t, false>::kNoPosition);
+      Deflate32(data, begin, end, stride, last, out, tables->head_.data(),
+                wide);
       return;
     }
     MatchTables own;
-    Deflate<std::uint32_t>(data, begin, end, stride, last, out,
-                           own.head_.data());
+    Deflate32(data, begin, end, stride, last, out, own.head_.data(), wide);
   } else {
     using Position = std::size_t;
     std::vector<Position> head(std::size_t{1} << kHashBits,
-                               MatchFinder<Position>::kNoPosition);
+                               MatchFinder<Position, false>::kNoPosition);
     Deflate<Position>(data, begin, end, stride, last, out, head.data());
   }
+}
+
+void DeflateRows(const std::uint8_t* data, std::size_t begin, std::size_t end,
+                 std::size_t stride, bool last, std::vector<std::uint8_t>* out,
+                 MatchTables* tables) {
+  DeflateAny(data, begin, end, stride, last, out, tables, /*wide=*/true);
+}
+
+void DeflateRowsNarrow(const std::uint8_t* data, std::size_t begin,
+                       std::size_t end, std::size_t stride, bool last,
+                       std::vector<std::uint8_t>* out, MatchTables* tables) {
+  DeflateAny(data, begin, end, stride, last, out, tables, /*wide=*/false);
 }
 
 }  // namespace vellaro::render

@@ -31,9 +31,9 @@ class MatchTables {
   MatchTables();
 
  private:
-  friend void DeflateRows(const std::uint8_t*, std::size_t, std::size_t,
-                          std::size_t, bool, std::vector<std::uint8_t>*,
-                          MatchTables*);
+  friend void DeflateAny(const std::uint8_t*, std::size_t, std::size_t,
+                         std::size_t, bool, std::vector<std::uint8_t>*,
+                         MatchTables*, bool);
   std::vector<std::uint32_t> head_;
 };
 
@@ -48,6 +48,14 @@ class MatchTables {
 void DeflateRows(const std::uint8_t* data, std::size_t begin, std::size_t end,
                  std::size_t stride, bool last, std::vector<std::uint8_t>* out,
                  MatchTables* tables = nullptr);
+
+// DeflateRowsNarrow: DeflateRows comparing 16 bytes at a time, as it does
+// on processors without AVX2 (where DeflateRows compares 32): the same
+// bytes. For the tests of both.
+void DeflateRowsNarrow(const std::uint8_t* data, std::size_t begin,
+                       std::size_t end, std::size_t stride, bool last,
+                       std::vector<std::uint8_t>* out,
+                       MatchTables* tables = nullptr);
 
 }  // namespace vellaro::render
 

@@ -117,7 +117,8 @@ std::vector<std::uint8_t> InflateRaw(const std::vector<std::uint8_t>& data,
 
 // Whatever the bytes, the stride and the cuts between parts (row
 // boundaries or not, the last few bytes of a part looked at one by one),
-// the blocks inflate back to the bytes.
+// the blocks inflate back to the bytes, and comparing 16 bytes at a time
+// gives the same blocks as comparing 32.
 TEST(DeflateRowsTest, InflatesBackWhateverTheBytes) {
   std::mt19937 rng(11);
   const auto random = [&](std::size_t n, int values) {
@@ -150,20 +151,25 @@ TEST(DeflateRowsTest, InflatesBackWhateverTheBytes) {
     SCOPED_TRACE(c.what);
     const std::size_t n = c.bytes.size();
     for (const std::size_t parts : {1, 3, 7}) {
-      std::vector<std::uint8_t> out;
+      std::vector<std::uint8_t> out, narrow;
       for (std::size_t k = 0; k < parts; ++k) {
         const std::size_t begin = n * k / parts, end = n * (k + 1) / parts;
-        DeflateRows(c.bytes.data(), begin, end, c.stride, k + 1 == parts, &out);
+        const bool last = k + 1 == parts;
+        DeflateRows(c.bytes.data(), begin, end, c.stride, last, &out);
+        DeflateRowsNarrow(c.bytes.data(), begin, end, c.stride, last, &narrow);
       }
       EXPECT_EQ(InflateRaw(out, n), c.bytes) << parts << " parts";
+      EXPECT_TRUE(narrow == out) << parts << " parts";
     }
   }
   // A few bytes, fewer than a match and around the sixteen looked at once.
   for (std::size_t n : {1, 2, 3, 4, 17, 18, 19, 33}) {
     const std::vector<std::uint8_t> bytes = random(n, 2);
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> out, narrow;
     DeflateRows(bytes.data(), 0, n, 5, true, &out);
+    DeflateRowsNarrow(bytes.data(), 0, n, 5, true, &narrow);
     EXPECT_EQ(InflateRaw(out, n), bytes) << n << " bytes";
+    EXPECT_TRUE(narrow == out) << n << " bytes";
   }
 }
 
