@@ -30,8 +30,11 @@
 #
 # Times are medians of REPS repetitions (default 5; the Python peer
 # PEER_REPS, default 3; the run against the copy COPY_REPS, default 11, as
-# both are short); the encoders and their peers take turns, and so do the
-# run and the copy. Every run writes fresh files: outputs are deleted and
+# both are short; the portable draft against the classic run PAIR_REPS,
+# default 41, and its figure the median of the ratios pair by pair, as the
+# two take a few milliseconds each and the machine's speed drifts over
+# seconds); the encoders and their peers take turns, and so do the run and
+# the copy. Every run writes fresh files: outputs are deleted and
 # the disk synced before each timed run, outside the timing. Exits 1 when a
 # target is missed.
 #
@@ -46,6 +49,7 @@ build="${1:-$root/build/bench}"
 reps="${REPS:-5}"
 peer_reps="${PEER_REPS:-3}"
 copy_reps="${COPY_REPS:-11}"
+pair_reps="${PAIR_REPS:-41}"
 small_runs="${SMALL_RUNS:-50}"
 
 "$root/scripts/bootstrap.sh" coreutils xxd time libbenchmark-dev >&2
@@ -248,17 +252,19 @@ demo_call="MakeEMLFileSW('report.eml','12','ann@example.com','Goods report',\
 '197','197','8270','11530','','','Normal','0','A4','reports@example.com')"
 demo_outputs=(report.eml KQ/5.RTF KQ/5.PDF KQ/Goods.RTF KQ/Goods.PDF
               saved/Goods.RTF saved/Goods.PDF)
-ours=() theirs=()
-for ((i = 0; i < copy_reps; i++)); do
+ours=() theirs=() ratios=()
+for ((i = 0; i < pair_reps; i++)); do
   fresh "${demo_outputs[@]}"
   ours+=("$("${timed[@]}" -- "$vellaro" --portable --pdf 5 "$demo_call")")
   fresh "${demo_outputs[@]}"
   theirs+=("$("${timed[@]}" -- "$vellaro" 5 "$demo_call")")
+  ratios+=("$(awk -v o="${ours[i]}" -v t="${theirs[i]}" 'BEGIN {print o / t}')")
 done
 o="$(median "${ours[@]}")" t="$(median "${theirs[@]}")"
 check portable_pdf_vs_classic \
-  "$(awk -v o="$o" -v t="$t" 'BEGIN {printf "%.2f", o / t}')" 'v <= 5' \
-  "x the time of the classic run: $o s against $t s, 12 demo pages; target <= 5"
+  "$(awk -v r="$(median "${ratios[@]}")" 'BEGIN {printf "%.2f", r}')" \
+  'v <= 5' \
+  "x the time of the classic run, pair by pair (medians $o s against $t s), 12 demo pages; target <= 5"
 check portable_pdf_ms "$(awk -v o="$o" 'BEGIN {printf "%.1f", o * 1000}')" \
   'v < 150' "ms, median, 12 demo pages with --portable --pdf; target < 150"
 fresh "${demo_outputs[@]}"
