@@ -329,11 +329,22 @@ cairo_font_face_t* OpenOwnFace(const FontFile& found, FaceLibrary& library) {
   return face;
 }
 
+// Whether `face` is on a face of the renderer's own library for `use`.
+bool IsOwnFace(cairo_font_face_t* face, FaceUse use) {
+  return cairo_font_face_get_user_data(face, &LibraryFor(use).key) != nullptr;
+}
+
+// Held while cairo opens a face of its own (see OpenFace): one at a time.
+std::mutex& CairoFaceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 // The cairo face of `found` for `use`: on a face of its own library, or,
 // where the file cannot be opened there, as cairo opens it. Such a face
-// (and the last-resort faces of MatchFace) is opened while the cache
-// resolves it, under the cache's lock (its metrics are read then), and
-// stays open: those few are within what cairo keeps open at a time.
+// (and the last-resort faces of MatchFace) is opened when the cache reads
+// its metrics, under CairoFaceMutex, and stays open: those few are within
+// what cairo keeps open at a time.
 cairo_font_face_t* OpenFace(const FontFile& found, FaceUse use) {
   cairo_font_face_t* face = OpenOwnFace(found, LibraryFor(use));
   if (face == nullptr) {
@@ -399,20 +410,34 @@ ResolvedFace ResolveFace(std::string_view face, int weight, bool italic,
   std::mutex& mutex = FaceCacheMutex();
   FaceCache* cache = &Faces();
   auto key = KeyOf(face, weight, italic, use);
-  std::lock_guard<std::mutex> lock(mutex);
-  // The cache is bounded: a hostile file naming thousands of faces gets
-  // the default face once the cache is full.
-  if (cache->size() >= 256 && cache->find(key) == cache->end()) {
-    key = std::make_tuple(std::string(), 400, false, use);
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    // The cache is bounded: a hostile file naming thousands of faces gets
+    // the default face once the cache is full (a few more faces may come
+    // in while threads resolve at once).
+    if (cache->size() >= 256 && cache->find(key) == cache->end()) {
+      key = std::make_tuple(std::string(), 400, false, use);
+    }
+    const auto it = cache->find(key);
+    if (it != cache->end()) return it->second;
   }
-  auto it = cache->find(key);
-  if (it != cache->end()) return it->second;
+  // Resolved outside the cache's lock: a PDF's first faces and the first
+  // picture's were found one after the other, the drawing of both waiting.
   ResolvedFace resolved;
   resolved.face = MatchFace(SubstituteFamily(std::get<0>(key)),
                             std::get<1>(key), std::get<2>(key), use);
-  resolved.metrics = MetricsOf(resolved.face);
-  cache->emplace(std::move(key), resolved);
-  return resolved;
+  if (IsOwnFace(resolved.face, use)) {
+    resolved.metrics = MetricsOf(resolved.face);
+  } else {
+    // cairo opens its own faces as their metrics are read (see OpenFace).
+    const std::lock_guard<std::mutex> lock(CairoFaceMutex());
+    resolved.metrics = MetricsOf(resolved.face);
+  }
+  const std::lock_guard<std::mutex> lock(mutex);
+  const auto [it, added] = cache->emplace(std::move(key), resolved);
+  // Another thread resolved the same face meanwhile: its face serves.
+  if (!added) cairo_font_face_destroy(resolved.face);
+  return it->second;
 }
 
 void LoadInstalledFonts() { (void)InstalledFonts(); }
