@@ -26,9 +26,9 @@ namespace t = portable;
 constexpr std::int64_t kMaxPictureSide = 16384;
 constexpr std::int64_t kMaxPicturePixels = 16'000'000;
 constexpr int kDefaultDensity = 2;
+constexpr int kMaxDensity = 4;
 // The most threads drawing pictures and the PDF at once.
 constexpr int kMaxConcurrentDraws = 4;
-constexpr int kMaxDensity = 4;
 
 // The picture of a page whose size the call does not give: A4 at 96
 // pixels to the inch.
