@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 // Where the processor may compare 32 bytes at once (AVX2, chosen when the
-// program runs), the match search is built a second time to do so: a fifth
+// program runs), the match search is built a second time to do so: some 6%
 // less time for a page's rows. x86-64 with GCC or Clang only.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
 #define VELLARO_DEFLATE_AVX2 1
