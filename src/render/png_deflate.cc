@@ -101,19 +101,11 @@ class BitWriter {
   BitWriter(const BitWriter&) = delete;
   BitWriter& operator=(const BitWriter&) = delete;
 
-  // Appends the low `count` (at most 32) bits of `value`, low bit first.
-  // Bits are held until 32 are there, then written as four bytes.
-  void Put(std::uint32_t value, int count) {
-    bits_ |= static_cast<std::uint64_t>(value) << count_;
+  // Appends the low `count` (at most 56) bits of `value`, low bit first.
+  void Put(std::uint64_t value, int count) {
+    bits_ |= value << count_;
     count_ += count;
-    if (count_ >= 32) {
-      if (held_ + 4 > sizeof block_) Flush();
-      const std::uint32_t low = static_cast<std::uint32_t>(bits_);
-      std::memcpy(block_ + held_, &low, 4);
-      held_ += 4;
-      bits_ >>= 32;
-      count_ -= 32;
-    }
+    WriteWholeBytes();
   }
   // Pads with zero bits to a whole byte and hands every byte to the output.
   void AlignToByte() {
@@ -126,6 +118,24 @@ class BitWriter {
   }
 
  private:
+  // Writes the whole bytes of the bits held at once: eight bytes stored,
+  // the end moved by as many as are whole. No branch on how many there
+  // are, which a page's codes make unpredictable.
+  void WriteWholeBytes() {
+    if (held_ + 8 > sizeof block_) [[unlikely]]
+      Flush();
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(block_ + held_, &bits_, 8);
+    } else {
+      for (int k = 0; k < 8; ++k) {
+        block_[held_ + std::size_t(k)] =
+            static_cast<std::uint8_t>(bits_ >> 8 * k);
+      }
+    }
+    held_ += static_cast<std::size_t>(count_ >> 3);
+    bits_ >>= count_ & ~7;
+    count_ &= 7;
+  }
   // Hands the bytes gathered so far to the output: a call per few KiB
   // instead of one per few bytes.
   void Flush() {
@@ -134,7 +144,7 @@ class BitWriter {
   }
 
   std::vector<std::uint8_t>* out_;
-  std::uint64_t bits_ = 0;  // bits not yet written: fewer than 32 between calls
+  std::uint64_t bits_ = 0;  // bits not yet written: fewer than 8 between calls
   int count_ = 0;
   std::size_t held_ = 0;
   std::uint8_t block_[4096];
@@ -266,13 +276,15 @@ struct Huffman {
 
 // ---- Blocks ----
 
-// A literal byte (distance 0) or a match.
+// A literal byte or a match, as it is written: a literal is a match with
+// the distance code kNoDistance and no extra bits.
 struct Symbol {
-  std::uint16_t value;         // the byte, or the match's length
-  std::uint16_t distance;      // 0 for a literal
-  std::uint8_t length_code;    // a match's, LengthCode(value)
-  std::uint8_t distance_code;  // a match's, DistanceCode(distance)
+  std::uint16_t code;            // the byte, or 257 + the length's code
+  std::uint16_t distance_extra;  // the distance less its code's base
+  std::uint8_t length_extra;     // the length less its code's base
+  std::uint8_t distance_code;
 };
+constexpr std::uint8_t kNoDistance = 30;
 
 // The symbols of a block as they come, and how often each code occurs in
 // them, counted as they come.
@@ -285,14 +297,16 @@ class BlockSymbols {
   }
 
   void AddLiteral(std::uint8_t byte) {
-    symbols_[count_++] = {byte, 0, 0, 0};
+    symbols_[count_++] = {byte, 0, 0, kNoDistance};
     ++literal_freq_[byte];
   }
   void AddMatch(std::size_t length, std::size_t distance) {
     const auto lc = static_cast<std::uint8_t>(LengthCode(length));
     const auto dc = static_cast<std::uint8_t>(DistanceCode(distance));
-    symbols_[count_++] = {static_cast<std::uint16_t>(length),
-                          static_cast<std::uint16_t>(distance), lc, dc};
+    symbols_[count_++] = {
+        static_cast<std::uint16_t>(257 + lc),
+        static_cast<std::uint16_t>(distance - std::size_t(kDistanceBase[dc])),
+        static_cast<std::uint8_t>(length - std::size_t(kLengthBase[lc])), dc};
     ++literal_freq_[257 + std::size_t{lc}];
     ++distance_freq_[dc];
   }
@@ -390,22 +404,35 @@ void WriteBlock(const BlockSymbols& block, bool final, BitWriter* bits) {
   bits->Put(final ? 1 : 0, 1);
   bits->Put(2, 2);  // dynamic Huffman codes
   WriteCodes(literals, distances, bits);
+  // Each symbol is one write, a literal's code or a match's four fields:
+  // the codes of both kinds and their extra bits by table (the distance
+  // code kNoDistance writes nothing), so that no branch tells literals
+  // from matches, which come in no order a processor foresees.
+  std::array<std::uint16_t, 286> lcodes{};
+  std::array<std::uint8_t, 286> lbits{}, lextra{};
+  for (std::size_t c = 0; c < 286; ++c) {
+    lcodes[c] = literals.codes[c];
+    lbits[c] = literals.lengths[c];
+    lextra[c] = c > 256 ? std::uint8_t(kLengthExtra[c - 257]) : 0;
+  }
+  std::array<std::uint16_t, kNoDistance + 1> dcodes{};
+  std::array<std::uint8_t, kNoDistance + 1> dbits{}, dextra{};
+  for (std::size_t c = 0; c < kNoDistance; ++c) {
+    dcodes[c] = distances.codes[c];
+    dbits[c] = distances.lengths[c];
+    dextra[c] = std::uint8_t(kDistanceExtra[c]);
+  }
   for (const Symbol& s : block.symbols()) {
-    if (s.distance == 0) {
-      literals.Write(bits, s.value);
-      continue;
-    }
-    // Each code with its extra bits in one write (at most 20 and 28 bits).
-    const std::size_t lc = s.length_code, dc = s.distance_code;
-    const std::size_t ls = 257 + lc;
-    bits->Put(literals.codes[ls] |
-                  static_cast<std::uint32_t>(s.value - kLengthBase[lc])
-                      << literals.lengths[ls],
-              literals.lengths[ls] + kLengthExtra[lc]);
-    bits->Put(distances.codes[dc] |
-                  static_cast<std::uint32_t>(s.distance - kDistanceBase[dc])
-                      << distances.lengths[dc],
-              distances.lengths[dc] + kDistanceExtra[dc]);
+    // At most 15 + 5 + 15 + 13 bits.
+    std::uint64_t value = lcodes[s.code];
+    int count = lbits[s.code];
+    value |= std::uint64_t{s.length_extra} << count;
+    count += lextra[s.code];
+    value |= std::uint64_t{dcodes[s.distance_code]} << count;
+    count += dbits[s.distance_code];
+    value |= std::uint64_t{s.distance_extra} << count;
+    count += dextra[s.distance_code];
+    bits->Put(value, count);
   }
   literals.Write(bits, kEndOfBlock);
 }
@@ -517,6 +544,25 @@ class MatchFinder {
     const std::uint32_t bytes = Bytes(i);
     Position& slot = head_[HashOf(bytes)];
     const Position before = std::exchange(slot, static_cast<Position>(i));
+#if defined(__SSE2__)
+    if (i + 32 <= end_) {
+      // Without a branch up to the rare match (which place, whether it is
+      // in reach and whether its bytes are the same are a coin's toss on a
+      // page's letters): the bytes are compared where they were seen, or
+      // with themselves when that is out of reach, and taken only when in
+      // reach and as many as Worthwhile asks for (three equal bytes, the
+      // first test, come with them).
+      const std::size_t back = i - before;  // huge for kNoPosition
+      const bool in_reach = back <= reach;
+      const std::size_t d = in_reach ? back : 0;
+      const std::uint32_t equal = Equal32(i, i - d);
+      const std::size_t run = std::size_t(std::countr_one(equal));
+      if (!in_reach || run < Needed(d)) [[likely]]
+        return 0;
+      *distance = d;
+      return run < 32 ? run : Length(i, i - d);
+    }
+#endif
     if (before == kNoPosition || i - before > reach || Bytes(before) != bytes) {
       return 0;
     }
