@@ -30,6 +30,7 @@ constexpr double kMaxEm = 32768;
 struct ByteGlyph {
   unsigned long index = 0;
   double advance = 0;  // along the baseline, in user space
+  bool blank = false;  // no ink: a space
   bool known = false;
 };
 
@@ -88,20 +89,21 @@ bool LookUpByte(cairo_scaled_font_t* font, std::uint8_t byte, int charset,
   if (one) {
     cairo_text_extents_t e;
     cairo_scaled_font_glyph_extents(font, glyphs, 1, &e);
-    *out = {glyphs[0].index, e.x_advance, true};
+    *out = {glyphs[0].index, e.x_advance, e.width <= 0 || e.height <= 0, true};
   }
   cairo_glyph_free(glyphs);
   return one;
 }
 
-// The glyphs of `bytes` in `font` (at 0, 0) and the font's advance of
-// each, from the font's tables; none when the font has no glyph for one of
-// them.
+// The glyphs of `bytes` in `font` (at 0, 0), the font's advance of each
+// and whether each is blank, from the font's tables; none when the font
+// has no glyph for one of them.
 void LayOutBytes(cairo_scaled_font_t* font, std::span<const std::uint8_t> bytes,
                  int charset, std::vector<cairo_glyph_t>* glyphs,
-                 std::vector<double>* advances) {
+                 std::vector<double>* advances, std::vector<bool>* blanks) {
   glyphs->clear();
   advances->clear();
+  blanks->clear();
   const std::lock_guard<std::mutex> lock(TablesMutex());
   std::array<ByteGlyph, 256>* table = GlyphTableOf(font, charset);
   for (const std::uint8_t byte : bytes) {
@@ -110,11 +112,33 @@ void LayOutBytes(cairo_scaled_font_t* font, std::span<const std::uint8_t> bytes,
     if (!glyph.known && !LookUpByte(font, byte, charset, &glyph)) {
       glyphs->clear();
       advances->clear();
+      blanks->clear();
       return;
     }
     glyphs->push_back({glyph.index, 0, 0});
     advances->push_back(glyph.advance);
+    blanks->push_back(glyph.blank);
   }
+}
+
+// How many of `glyphs` (placed) are drawn, moved to the front. Blank
+// glyphs (spaces) draw nothing, yet the drawing library does a glyph's
+// work for each, and a report has many: a quarter of the demo's glyphs
+// are the spaces that right-align its numbers. On a raster every blank
+// glyph is left out; a vector document keeps those between words, which
+// its readers take as the words' breaks, and leaves out those before and
+// after the ink.
+std::size_t KeepInkedGlyphs(std::vector<cairo_glyph_t>* glyphs,
+                            const std::vector<bool>& blanks, bool raster) {
+  std::size_t first = 0, last = glyphs->size();
+  while (first < last && blanks[first]) ++first;
+  while (last > first && blanks[last - 1]) --last;
+  std::size_t kept = 0;
+  for (std::size_t i = first; i < last; ++i) {
+    if (raster && blanks[i]) continue;
+    (*glyphs)[kept++] = (*glyphs)[i];
+  }
+  return kept;
 }
 
 }  // namespace
@@ -254,8 +278,8 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
   }
   std::vector<cairo_glyph_t> glyphs;
   std::vector<double> font_advances;
-  LayOutBytes(sf, bytes, font.charset, &glyphs, &font_advances);
-  const int n = static_cast<int>(glyphs.size());
+  std::vector<bool> blanks;
+  LayOutBytes(sf, bytes, font.charset, &glyphs, &font_advances, &blanks);
   const std::vector<double> advance = Advances(font_advances, bytes, dx);
   double width = 0;
   for (double a : advance) width += a;
@@ -273,13 +297,15 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
     glyphs[i].y = base;
     pen_x += advance[i];
   }
+  const int n =
+      static_cast<int>(KeepInkedGlyphs(&glyphs, blanks, frame_.raster));
   SetColor(dc_.text_color);
   if (frame_.raster && size.em > kLargeGlyphEm) {
     // Large glyphs are filled as outlines: cairo would otherwise keep an
     // em-square mask of each in its glyph cache.
     cairo_glyph_path(cr_, glyphs.data(), n);
     cairo_fill(cr_);
-  } else {
+  } else if (n > 0) {
     cairo_show_glyphs(cr_, glyphs.data(), n);
   }
   DrawLines(font, m, size.em, x0, base, width);

@@ -97,6 +97,34 @@ TEST(TextTest, AdvancesFromTheRecordPlaceEachGlyph) {
   }
 }
 
+TEST(TextTest, BlankGlyphsAreLeftOutWithoutMovingTheOthers) {
+  // On a raster every space is left out, the letters where the spaces'
+  // advances put them.
+  const Raster spaced = DrawText([](B& b) {
+    b.ExtText(10, 10, "  H H ", 0, {}, {20, 20, 30, 20, 50, 20});
+  });
+  const Raster apart = DrawText([](B& b) {
+    b.ExtText(50, 10, "H", 0, {}, {30}).ExtText(100, 10, "H", 0, {}, {50});
+  });
+  EXPECT_FALSE(FindInk(spaced).empty());
+  EXPECT_TRUE(spaced.rgb == apart.rgb);
+  // A vector picture keeps the space between the letters (its readers
+  // take it as a word break) and leaves out those before and after them.
+  B b(0, 0, 400, 100, 100);
+  b.Rec(kSetBkMode, {1}).Font(-40, "Arial").Select(0).Text(10, 10, "  H H ");
+  std::string svg;
+  ASSERT_TRUE(RenderSvg(b.Finish(), [&](std::string_view bytes) {
+                svg.append(bytes);
+                return true;
+              }).ok());
+  std::size_t glyphs = 0;
+  for (std::size_t at = svg.find("<use"); at != std::string::npos;
+       at = svg.find("<use", at + 1)) {
+    ++glyphs;
+  }
+  EXPECT_EQ(glyphs, 3u) << svg;
+}
+
 TEST(TextTest, CharacterExtraAndJustificationWidenTheText) {
   const int plain =
       FindInk(DrawText([](B& b) { b.Text(10, 10, "I I"); })).right;
