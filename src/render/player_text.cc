@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,51 @@ struct GlyphTables {
 };
 
 const cairo_user_data_key_t kGlyphTablesKey{};
+
+// The lock a raster's glyphs are drawn under. The drawing library draws
+// the glyphs of every raster under one lock of its own (its cache of glyph
+// images), so two threads drawing text take turns anyway; each turn is
+// short (a line of text), and a thread that sleeps on the library's lock
+// and is woken after it waits longer for the wake than for the turn
+// itself. A thread that finds this lock held spins a while (some tens of
+// microseconds at most) before it sleeps.
+class TextLock {
+ public:
+  void lock() {
+    for (int spin = 0; spin < kSpins; ++spin) {
+      int expected = kFree;
+      if (state_.load(std::memory_order_relaxed) == kFree &&
+          state_.compare_exchange_weak(expected, kHeld,
+                                       std::memory_order_acquire)) {
+        return;
+      }
+      Pause();
+    }
+    while (state_.exchange(kContended, std::memory_order_acquire) != kFree) {
+      state_.wait(kContended, std::memory_order_relaxed);
+    }
+  }
+  void unlock() {
+    if (state_.exchange(kFree, std::memory_order_release) == kContended) {
+      state_.notify_one();
+    }
+  }
+
+ private:
+  static constexpr int kFree = 0, kHeld = 1, kContended = 2;
+  static constexpr int kSpins = 4000;
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  std::atomic<int> state_{kFree};
+};
+
+TextLock& RasterTextLock() {
+  static TextLock lock;
+  return lock;
+}
 
 std::mutex& TablesMutex() {
   static std::mutex mutex;
@@ -97,27 +143,44 @@ bool LookUpByte(cairo_scaled_font_t* font, std::uint8_t byte, int charset,
 
 // The glyphs of `bytes` in `font` (at 0, 0), the font's advance of each
 // and whether each is blank, from the font's tables; none when the font
-// has no glyph for one of them.
+// has no glyph for one of them. Bytes not in the tables yet are looked up
+// outside the lock: a lookup loads the glyph, and holding the lock for it
+// kept the other threads' text waiting.
 void LayOutBytes(cairo_scaled_font_t* font, std::span<const std::uint8_t> bytes,
                  int charset, std::vector<cairo_glyph_t>* glyphs,
                  std::vector<double>* advances, std::vector<bool>* blanks) {
+  std::vector<ByteGlyph> found(bytes.size());
+  bool missing = false;
+  {
+    const std::lock_guard<std::mutex> lock(TablesMutex());
+    const std::array<ByteGlyph, 256>* table = GlyphTableOf(font, charset);
+    for (std::size_t i = 0; table != nullptr && i < bytes.size(); ++i) {
+      found[i] = (*table)[bytes[i]];
+    }
+  }
   glyphs->clear();
   advances->clear();
   blanks->clear();
-  const std::lock_guard<std::mutex> lock(TablesMutex());
-  std::array<ByteGlyph, 256>* table = GlyphTableOf(font, charset);
-  for (const std::uint8_t byte : bytes) {
-    ByteGlyph looked_up;
-    ByteGlyph& glyph = table != nullptr ? (*table)[byte] : looked_up;
-    if (!glyph.known && !LookUpByte(font, byte, charset, &glyph)) {
-      glyphs->clear();
-      advances->clear();
-      blanks->clear();
-      return;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (!found[i].known) {
+      if (!LookUpByte(font, bytes[i], charset, &found[i])) {
+        glyphs->clear();
+        advances->clear();
+        blanks->clear();
+        return;
+      }
+      missing = true;
     }
-    glyphs->push_back({glyph.index, 0, 0});
-    advances->push_back(glyph.advance);
-    blanks->push_back(glyph.blank);
+    glyphs->push_back({found[i].index, 0, 0});
+    advances->push_back(found[i].advance);
+    blanks->push_back(found[i].blank);
+  }
+  if (missing) {
+    const std::lock_guard<std::mutex> lock(TablesMutex());
+    std::array<ByteGlyph, 256>* table = GlyphTableOf(font, charset);
+    for (std::size_t i = 0; table != nullptr && i < bytes.size(); ++i) {
+      (*table)[bytes[i]] = found[i];
+    }
   }
 }
 
@@ -306,7 +369,12 @@ void Player::DrawText(double x, double y, std::span<const std::uint8_t> bytes,
     cairo_glyph_path(cr_, glyphs.data(), n);
     cairo_fill(cr_);
   } else if (n > 0) {
-    cairo_show_glyphs(cr_, glyphs.data(), n);
+    if (frame_.raster) {
+      const std::lock_guard<TextLock> lock(RasterTextLock());
+      cairo_show_glyphs(cr_, glyphs.data(), n);
+    } else {
+      cairo_show_glyphs(cr_, glyphs.data(), n);
+    }
   }
   DrawLines(font, m, size.em, x0, base, width);
   cairo_restore(cr_);
